@@ -1,0 +1,6 @@
+#include "app/Module1.h"
+
+namespace Module1 {
+QString SkinPath;
+QString SkinFolder;
+} // namespace Module1

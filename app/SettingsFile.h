@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The settings files `dir` and `sk`: one value a line, each as a double quote, the value's
+// bytes unchanged, a double quote, CR LF.
+namespace SettingsFile {
+
+// Reads values one after another from a file's bytes.
+class Reader {
+public:
+    explicit Reader(QByteArray data) : m_data(std::move(data)) {}
+    // The next value; nothing when the end of the data comes before any value character.
+    std::optional<QByteArray> readValue();
+
+private:
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    void skipLineEnd();
+    void skipPastSeparator();
+
+    QByteArray m_data;
+    qsizetype m_pos = 0;
+};
+
+// Values are paths: nothing a settings file holds can be longer than this, so a huge file is
+// only read this far.
+constexpr qint64 MaxBytesRead = 1 << 20;
+
+// The head of the file at `path`; nothing when it cannot be opened. Never creates the file.
+std::optional<QByteArray> readHead(const QString& path);
+
+// Whether the format holds `value` unchanged: it has no quote, CR or LF.
+bool canHold(const QByteArray& value);
+
+// The bytes of a file holding these values.
+QByteArray encode(const QList<QByteArray>& values);
+
+// Replaces the file atomically (a temporary file, then a rename). Nothing is written, and false
+// returned, when a value cannot be held unchanged or the folder cannot be written.
+bool write(const QString& path, const QList<QByteArray>& values);
+
+} // namespace SettingsFile

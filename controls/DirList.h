@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QListWidget>
+
+class VolumeSource;
+
+// The folder list: the path from the root down to the current folder (open folders, each level
+// indented), then the current folder's subfolders (closed folders). Double-click or Enter opens
+// a folder; a single click only highlights.
+class DirList final : public QListWidget {
+    Q_OBJECT
+public:
+    explicit DirList(const VolumeSource& volumes, QWidget* parent = nullptr);
+
+    QString path() const { return m_path; }
+    // Moves to `folder` and raises pathChanged when it really changes. A folder that does not
+    // exist is refused (returns false) and changes nothing.
+    bool setPath(const QString& folder);
+    // Reads the current folder again; if it has vanished, moves up to the nearest folder left.
+    void refresh();
+
+Q_SIGNALS:
+    void pathChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString normalized(const QString& folder) const;
+    void rebuild();
+    void openItem(QListWidgetItem* item);
+
+    const VolumeSource& m_volumes;
+    QString m_path;
+};

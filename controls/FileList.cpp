@@ -1,0 +1,73 @@
+#include "controls/FileList.h"
+
+#include "controls/DirectoryScan.h"
+#include "controls/NaturalSort.h"
+
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+
+FileList::FileList(QWidget* parent) : QListView(parent)
+{
+    setModel(&m_model);
+    setUniformItemSizes(true);
+    setLayoutMode(QListView::SinglePass);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FileList::selectionChanged);
+}
+
+void FileList::setPattern(const QString& pattern)
+{
+    m_pattern = NamePattern(pattern);
+    if (!m_path.isEmpty())
+        setPath(m_path);
+}
+
+void FileList::setPath(const QString& folder)
+{
+    m_path = folder;
+    DirectoryScan scan = scanDirectory(folder, ScanWhat::Files);
+    std::vector<QByteArray> matching;
+    matching.reserve(scan.files.size());
+    for (QByteArray& name : scan.files) {
+        if (m_pattern.matches(name))
+            matching.push_back(std::move(name));
+    }
+    m_model.setNames(sortNaturally(std::move(matching)));
+}
+
+QString FileList::entryName(int i) const
+{
+    if (i < 0 || i >= count())
+        return {};
+    return m_model.names().at(i);
+}
+
+int FileList::selectedIndex() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void FileList::select(int i)
+{
+    if (i < 0 || i >= count())
+        return;
+    const QModelIndex index = m_model.index(i);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void FileList::clearSelection()
+{
+    selectionModel()->clear();
+}
+
+void FileList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT doubleClicked();
+}

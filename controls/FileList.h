@@ -1,0 +1,42 @@
+#pragma once
+
+#include "controls/FileListModel.h"
+#include "controls/NamePattern.h"
+
+#include <QListView>
+
+// A folder's regular files whose names match a pattern, in natural order; single selection.
+class FileList final : public QListView {
+    Q_OBJECT
+public:
+    explicit FileList(QWidget* parent = nullptr);
+
+    void setPattern(const QString& pattern);
+    QString pattern() const { return m_pattern.text(); }
+
+    // Reads `folder` again and lists its matching files; an unreadable folder lists nothing.
+    void setPath(const QString& folder);
+    QString path() const { return m_path; }
+
+    int count() const { return static_cast<int>(m_model.names().size()); }
+    // The bare name of entry i; empty text at or past the end and below 0.
+    QString entryName(int i) const;
+    int selectedIndex() const; // -1 when none
+    QString selectedName() const { return entryName(selectedIndex()); }
+    // Highlights entry i and makes it the selected one; changes nothing when there is no entry i.
+    void select(int i);
+    void clearSelection();
+
+Q_SIGNALS:
+    // A double-click anywhere in the list, on an entry or not.
+    void doubleClicked();
+    void selectionChanged();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    FileListModel m_model;
+    NamePattern m_pattern;
+    QString m_path;
+};

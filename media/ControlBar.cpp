@@ -1,0 +1,124 @@
+#include "media/ControlBar.h"
+
+#include "media/MediaPlayer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString clockText(double seconds)
+{
+    const int whole = seconds > 0 ? static_cast<int>(seconds) : 0;
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QToolButton* makeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(QSize(12, 12));
+    button->setFixedSize(18, 18);
+    return button;
+}
+
+} // namespace
+
+ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
+    : QWidget(parent), m_player(player)
+{
+    setObjectName(QStringLiteral("ControlBar"));
+    setFixedHeight(Height);
+    setAutoFillBackground(true);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(228, 232, 238));
+    dark.setColor(QPalette::WindowText, QColor(20, 28, 40));
+    setPalette(dark);
+
+    m_position = new QSlider(Qt::Horizontal, this);
+    m_position->setObjectName(QStringLiteral("positionSlider"));
+    m_position->setFocusPolicy(Qt::NoFocus);
+    m_position->setRange(0, 0);
+    m_playPause = makeButton(this, QStyle::SP_MediaPlay, tr("Play / Pause"));
+    m_stop = makeButton(this, QStyle::SP_MediaStop, tr("Stop"));
+    m_time = new QLabel(this);
+    QFont small = m_time->font();
+    small.setPointSizeF(7.5);
+    m_time->setFont(small);
+    m_mute = makeButton(this, QStyle::SP_MediaVolume, tr("Mute"));
+    m_volume = new QSlider(Qt::Horizontal, this);
+    m_volume->setObjectName(QStringLiteral("volumeSlider"));
+    m_volume->setFocusPolicy(Qt::NoFocus);
+    m_volume->setRange(0, 100);
+    m_volume->setValue(100);
+    m_volume->setFixedWidth(56);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    buttons->addWidget(m_playPause);
+    buttons->addWidget(m_stop);
+    buttons->addSpacing(4);
+    buttons->addWidget(m_time, 1);
+    buttons->addWidget(m_mute);
+    buttons->addWidget(m_volume);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(3, 1, 3, 1);
+    column->setSpacing(0);
+    column->addWidget(m_position);
+    column->addLayout(buttons);
+
+    connect(m_playPause, &QToolButton::clicked, &m_player, &MediaPlayer::togglePause);
+    connect(m_stop, &QToolButton::clicked, &m_player, &MediaPlayer::stop);
+    connect(m_mute, &QToolButton::clicked, &m_player, &MediaPlayer::toggleMute);
+    connect(m_volume, &QSlider::valueChanged, &m_player, &MediaPlayer::setVolume);
+    connect(m_position, &QSlider::sliderMoved, this,
+            [this](int tenths) { m_player.seekTo(tenths / 10.0); });
+    connect(&m_player, &MediaPlayer::positionChanged, this, &ControlBar::showPosition);
+    connect(&m_player, &MediaPlayer::durationChanged, this, &ControlBar::showDuration);
+    connect(&m_player, &MediaPlayer::pausedChanged, this, &ControlBar::showPaused);
+    connect(&m_player, &MediaPlayer::volumeChanged, this, &ControlBar::showVolume);
+    updateTimeText();
+}
+
+void ControlBar::showPosition(double seconds)
+{
+    m_elapsed = seconds;
+    if (!m_position->isSliderDown())
+        m_position->setValue(static_cast<int>(seconds * 10));
+    updateTimeText();
+}
+
+void ControlBar::showDuration(double seconds)
+{
+    m_total = seconds;
+    m_position->setRange(0, static_cast<int>(seconds * 10));
+    updateTimeText();
+}
+
+void ControlBar::showPaused(bool paused)
+{
+    m_playPause->setIcon(style()->standardIcon(paused ? QStyle::SP_MediaPlay
+                                                      : QStyle::SP_MediaPause));
+}
+
+void ControlBar::showVolume(int percent, bool muted)
+{
+    const QSignalBlocker blocker(m_volume);
+    m_volume->setValue(percent);
+    m_mute->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted
+                                                : QStyle::SP_MediaVolume));
+}
+
+void ControlBar::updateTimeText()
+{
+    const QString text = clockText(m_elapsed) + QStringLiteral(" / ") + clockText(m_total);
+    if (m_time->text() != text)
+        m_time->setText(text);
+}

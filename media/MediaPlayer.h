@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class ControlBar;
+class MpvEngine;
+class VideoSurface;
+class VideoWindow;
+
+// MediaPlayer1's class: the embedded player with the members and events the windows rely on,
+// played by libmpv. Nothing of mpv is visible outside this folder.
+class MediaPlayer final : public QWidget {
+    Q_OBJECT
+public:
+    // Picture sizes, as DisplaySize takes them.
+    enum DisplaySizeValue { HalfSize = 1, FullScreen = 3, FitToArea = 4, HalfScreen = 7 };
+    // After this many names in a row that could not be played, with nothing played in between,
+    // the player stops raising EndOfStream for them and stays idle.
+    static constexpr int MaxFailuresInRow = 50;
+
+    explicit MediaPlayer(QWidget* parent = nullptr);
+    ~MediaPlayer() override;
+
+    // Options added to every engine created after the call (tests: ao=null, untimed=yes).
+    static void setExtraEngineOptions(QList<QPair<QByteArray, QByteArray>> options);
+
+    // Setting a name opens and plays it at once; "" stops and leaves nothing loaded.
+    QString FileName() const { return m_fileName; }
+    void setFileName(const QString& name);
+    // Seconds from the start of the loaded file; nothing when no file is loaded.
+    std::optional<double> CurrentPosition() const;
+    bool setCurrentPosition(double seconds);
+    // 1 half size, 3 full screen, 4 fit to the player's area, 7 half the screen. Other values
+    // are refused (false).
+    bool setDisplaySize(int size);
+    int displaySize() const { return m_displaySize; }
+    // Resumes the loaded file; replays it from its start when it has already ended.
+    void Play();
+
+    // Starts loading the engine's library in the background (once the window is shown).
+    static void preloadEngine();
+    // Creates the engine now rather than on first use.
+    void prepare();
+
+    // What the control bar and the tests see.
+    bool isPlaying() const;
+    bool isPaused() const { return m_paused; }
+    double duration() const { return m_duration; }
+    QWidget* videoWidget() const;
+    QWidget* videoWindow() const;
+    std::optional<double> lastRequestedPosition() const { return m_lastRequestedPosition; }
+    int failuresInRow() const { return m_failuresInRow; }
+
+public Q_SLOTS:
+    void togglePause();
+    void stop();
+    void seekTo(double seconds);
+    void setVolume(int percent);
+    void toggleMute();
+
+Q_SIGNALS:
+    // The file has played to its end (result 0), or could not be played (result 1).
+    void EndOfStream(int result);
+    // A mouse button went down over the player: 1 left, 2 right, 4 middle; shift state
+    // 1 Shift, 2 Ctrl, 4 Alt.
+    void MouseDown(short button, short shift, float x, float y);
+    // Playback of a newly loaded file has begun.
+    void playbackStarted();
+    void positionChanged(double seconds);
+    void durationChanged(double seconds);
+    void pausedChanged(bool paused);
+    void volumeChanged(int percent, bool muted);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool ensureEngine();
+    void createVideoWidget(bool withSurface);
+    void load(const QString& name);
+    void drainEvents();
+    void handleEvent(const struct mpv_event& event);
+    void handleProperty(const struct mpv_event_property& property);
+    void handleEndFile(const struct mpv_event_end_file& end);
+    void raiseFailure();
+    void keepNullAudioIfNoDevice();
+    void placeVideo();
+    void moveVideoIntoArea();
+    void leaveSeparateWindow();
+    QRect videoArea() const;
+    void emitMouseDown(const class QMouseEvent* event);
+
+    std::unique_ptr<MpvEngine> m_engine;
+    QPointer<VideoSurface> m_surface;
+    QPointer<QWidget> m_placeholder;
+    VideoWindow* m_window = nullptr;
+    ControlBar* m_bar = nullptr;
+
+    QString m_fileName;
+    qint64 m_currentEntryId = -1;
+    bool m_loaded = false;
+    bool m_playedSomething = false;
+    bool m_paused = false;
+    bool m_muted = false;
+    int m_failuresInRow = 0;
+    double m_duration = 0;
+    QSize m_videoSize;
+    int m_displaySize = FitToArea;
+    int m_areaSize = FitToArea; // the size used inside the player's area (4 or 1)
+    std::optional<double> m_lastRequestedPosition;
+    bool m_engineFailed = false;
+    bool m_audioChecked = false;
+
+    friend class VideoWindow;
+};

@@ -1,0 +1,144 @@
+#include "media/MpvEngine.h"
+
+#include <QLoggingCategory>
+
+#include <clocale>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcEngine, "tembro.player.engine")
+
+namespace {
+
+// The player is locked down: no user configuration, no scripts, no network helpers, no keyboard
+// or mouse bindings of its own, and a media file can make it open no other file.
+const QList<QPair<QByteArray, QByteArray>> lockedDownOptions = {
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-cursor", "no"},
+    {"input-terminal", "no"},
+    {"terminal", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"access-references", "no"},
+    {"ordered-chapters", "no"},
+    {"sub-auto", "no"},
+    {"audio-file-auto", "no"},
+    {"cover-art-auto", "no"},
+    {"resume-playback", "no"},
+    {"save-position-on-quit", "no"},
+    {"idle", "yes"},
+    {"keep-open", "no"},
+    {"osd-level", "0"},
+    {"hwdec", "no"},
+    // Without a sound device mpv would end files with an error instead of playing them.
+    {"audio-fallback-to-null", "yes"},
+};
+
+} // namespace
+
+std::unique_ptr<MpvEngine> MpvEngine::create(bool withVideoOutput,
+                                             const QList<QPair<QByteArray, QByteArray>>& extra)
+{
+    const MpvLibrary* api = MpvLibrary::get();
+    if (!api)
+        return nullptr;
+    // mpv parses numbers with the C library and insists on the C numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_handle* handle = api->create();
+    if (!handle)
+        return nullptr;
+    std::unique_ptr<MpvEngine> engine(new MpvEngine(*api, handle));
+    auto set = [&](const QByteArray& name, const QByteArray& value) {
+        if (api->setOptionString(handle, name.constData(), value.constData()) < 0)
+            qCWarning(lcEngine) << "option refused:" << name << value;
+    };
+    for (const auto& [name, value] : lockedDownOptions)
+        set(name, value);
+    set("vo", withVideoOutput ? "libmpv" : "null");
+    for (const auto& [name, value] : extra)
+        set(name, value);
+    if (api->initialize(handle) < 0) {
+        qCWarning(lcEngine) << "mpv refused to start";
+        return nullptr;
+    }
+    return engine;
+}
+
+MpvEngine::~MpvEngine()
+{
+    // Clearing the callback waits for one that is running, so none can outlive this object.
+    m_api.setWakeupCallback(m_handle, nullptr, nullptr);
+    m_api.terminateDestroy(m_handle);
+}
+
+void MpvEngine::setWakeup(std::function<void()> wakeup)
+{
+    m_wakeup = std::move(wakeup);
+    m_api.setWakeupCallback(m_handle, &MpvEngine::onWakeup, this);
+}
+
+void MpvEngine::onWakeup(void* self)
+{
+    static_cast<MpvEngine*>(self)->m_wakeup();
+}
+
+std::optional<qint64> MpvEngine::loadFile(const QByteArray& path)
+{
+    const char* args[] = {"loadfile", path.constData(), "replace", nullptr};
+    mpv_node result;
+    if (m_api.commandRet(m_handle, args, &result) < 0)
+        return std::nullopt;
+    std::optional<qint64> id;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        const mpv_node_list* map = result.u.list;
+        for (int i = 0; i < map->num; ++i) {
+            if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 &&
+                map->values[i].format == MPV_FORMAT_INT64)
+                id = map->values[i].u.int64;
+        }
+    }
+    m_api.freeNodeContents(&result);
+    return id;
+}
+
+bool MpvEngine::command(std::initializer_list<const char*> args)
+{
+    std::vector<const char*> argv(args);
+    argv.push_back(nullptr);
+    return m_api.command(m_handle, argv.data()) >= 0;
+}
+
+bool MpvEngine::setString(const char* name, const char* value)
+{
+    return m_api.setPropertyString(m_handle, name, value) >= 0;
+}
+
+bool MpvEngine::setDouble(const char* name, double value)
+{
+    return m_api.setProperty(m_handle, name, MPV_FORMAT_DOUBLE, &value) >= 0;
+}
+
+bool MpvEngine::setFlag(const char* name, bool value)
+{
+    int flag = value ? 1 : 0;
+    return m_api.setProperty(m_handle, name, MPV_FORMAT_FLAG, &flag) >= 0;
+}
+
+std::optional<double> MpvEngine::getDouble(const char* name) const
+{
+    double value = 0;
+    if (m_api.getProperty(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
+        return std::nullopt;
+    return value;
+}
+
+void MpvEngine::observe(const char* name, mpv_format format)
+{
+    m_api.observeProperty(m_handle, 0, name, format);
+}

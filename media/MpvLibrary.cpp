@@ -1,0 +1,82 @@
+#include "media/MpvLibrary.h"
+
+#include <QLoggingCategory>
+
+#include <dlfcn.h>
+#include <mutex>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcMpvLibrary, "tembro.player.library")
+
+namespace {
+
+void* openLibrary()
+{
+    for (const char* name : {"libmpv.so.2", "libmpv.so.1", "libmpv.so"}) {
+        if (void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL))
+            return handle;
+    }
+    qCWarning(lcMpvLibrary) << "cannot load libmpv:" << dlerror();
+    return nullptr;
+}
+
+template <typename Fn> bool resolve(void* handle, Fn& fn, const char* symbol)
+{
+    fn = reinterpret_cast<Fn>(dlsym(handle, symbol));
+    if (!fn)
+        qCWarning(lcMpvLibrary) << "libmpv lacks" << symbol;
+    return fn != nullptr;
+}
+
+bool resolveAll(void* handle, MpvLibrary& lib)
+{
+    bool ok = true;
+    ok &= resolve(handle, lib.create, "mpv_create");
+    ok &= resolve(handle, lib.initialize, "mpv_initialize");
+    ok &= resolve(handle, lib.terminateDestroy, "mpv_terminate_destroy");
+    ok &= resolve(handle, lib.setOptionString, "mpv_set_option_string");
+    ok &= resolve(handle, lib.setPropertyString, "mpv_set_property_string");
+    ok &= resolve(handle, lib.setProperty, "mpv_set_property");
+    ok &= resolve(handle, lib.getProperty, "mpv_get_property");
+    ok &= resolve(handle, lib.getPropertyString, "mpv_get_property_string");
+    ok &= resolve(handle, lib.free, "mpv_free");
+    ok &= resolve(handle, lib.freeNodeContents, "mpv_free_node_contents");
+    ok &= resolve(handle, lib.command, "mpv_command");
+    ok &= resolve(handle, lib.commandRet, "mpv_command_ret");
+    ok &= resolve(handle, lib.observeProperty, "mpv_observe_property");
+    ok &= resolve(handle, lib.waitEvent, "mpv_wait_event");
+    ok &= resolve(handle, lib.setWakeupCallback, "mpv_set_wakeup_callback");
+    ok &= resolve(handle, lib.renderCreate, "mpv_render_context_create");
+    ok &= resolve(handle, lib.renderFree, "mpv_render_context_free");
+    ok &= resolve(handle, lib.renderRender, "mpv_render_context_render");
+    ok &= resolve(handle, lib.renderUpdate, "mpv_render_context_update");
+    ok &= resolve(handle, lib.renderReportSwap, "mpv_render_context_report_swap");
+    ok &= resolve(handle, lib.renderSetUpdateCallback, "mpv_render_context_set_update_callback");
+    return ok;
+}
+
+std::once_flag loadOnce;
+MpvLibrary library;
+bool loaded = false;
+
+void load()
+{
+    std::call_once(loadOnce, [] {
+        // The handle is kept for the whole run: the library is never unloaded.
+        if (void* handle = openLibrary())
+            loaded = resolveAll(handle, library);
+    });
+}
+
+} // namespace
+
+const MpvLibrary* MpvLibrary::get()
+{
+    load();
+    return loaded ? &library : nullptr;
+}
+
+void MpvLibrary::preload()
+{
+    std::thread(load).detach();
+}

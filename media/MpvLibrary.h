@@ -1,0 +1,36 @@
+#pragma once
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+#include <mpv/render_gl.h>
+
+// libmpv, loaded at run time: linking it would load its ~230 libraries before main() and delay
+// the window's first appearance. Only this folder includes the mpv headers.
+struct MpvLibrary {
+    decltype(&mpv_create) create = nullptr;
+    decltype(&mpv_initialize) initialize = nullptr;
+    decltype(&mpv_terminate_destroy) terminateDestroy = nullptr;
+    decltype(&mpv_set_option_string) setOptionString = nullptr;
+    decltype(&mpv_set_property_string) setPropertyString = nullptr;
+    decltype(&mpv_set_property) setProperty = nullptr;
+    decltype(&mpv_get_property) getProperty = nullptr;
+    decltype(&mpv_get_property_string) getPropertyString = nullptr;
+    decltype(&mpv_free) free = nullptr;
+    decltype(&mpv_free_node_contents) freeNodeContents = nullptr;
+    decltype(&mpv_command) command = nullptr;
+    decltype(&mpv_command_ret) commandRet = nullptr;
+    decltype(&mpv_observe_property) observeProperty = nullptr;
+    decltype(&mpv_wait_event) waitEvent = nullptr;
+    decltype(&mpv_set_wakeup_callback) setWakeupCallback = nullptr;
+    decltype(&mpv_render_context_create) renderCreate = nullptr;
+    decltype(&mpv_render_context_free) renderFree = nullptr;
+    decltype(&mpv_render_context_render) renderRender = nullptr;
+    decltype(&mpv_render_context_update) renderUpdate = nullptr;
+    decltype(&mpv_render_context_report_swap) renderReportSwap = nullptr;
+    decltype(&mpv_render_context_set_update_callback) renderSetUpdateCallback = nullptr;
+
+    // The library, loaded and resolved on first call; nullptr when it cannot be loaded.
+    static const MpvLibrary* get();
+    // Starts loading the library in the background, so that the first use finds it ready.
+    static void preload();
+};

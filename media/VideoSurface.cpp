@@ -1,0 +1,92 @@
+#include "media/VideoSurface.h"
+
+#include "media/MpvEngine.h"
+
+#include <QLoggingCategory>
+#include <QOpenGLContext>
+
+Q_LOGGING_CATEGORY(lcSurface, "tembro.player.surface")
+
+namespace {
+
+void* procAddress(void*, const char* name)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
+}
+
+} // namespace
+
+VideoSurface::VideoSurface(MpvEngine& engine, QWidget* parent)
+    : QOpenGLWidget(parent), m_engine(engine)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+VideoSurface::~VideoSurface()
+{
+    releaseRenderer();
+}
+
+void VideoSurface::initializeGL()
+{
+    releaseRenderer();
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::releaseRenderer,
+            Qt::DirectConnection);
+    mpv_opengl_init_params gl{&procAddress, nullptr};
+    int advanced = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
+        {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (m_engine.api().renderCreate(&m_renderer, m_engine.handle(), params) < 0) {
+        qCWarning(lcSurface) << "no render context: the player plays without video";
+        m_renderer = nullptr;
+        return;
+    }
+    m_engine.api().renderSetUpdateCallback(m_renderer, &VideoSurface::onUpdate, this);
+    Q_EMIT rendererCreated();
+}
+
+void VideoSurface::releaseRenderer()
+{
+    if (!m_renderer)
+        return;
+    const bool needCurrent = context() && QOpenGLContext::currentContext() != context();
+    if (needCurrent)
+        makeCurrent();
+    // The update callback first: clearing it waits for one that is running.
+    m_engine.api().renderSetUpdateCallback(m_renderer, nullptr, nullptr);
+    m_engine.api().renderFree(m_renderer);
+    m_renderer = nullptr;
+    if (needCurrent)
+        doneCurrent();
+}
+
+void VideoSurface::paintGL()
+{
+    if (!m_renderer)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()),
+                       static_cast<int>(width() * ratio), static_cast<int>(height() * ratio), 0};
+    int flipY = 1;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                                 {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    m_engine.api().renderRender(m_renderer, params);
+}
+
+void VideoSurface::onUpdate(void* self)
+{
+    // On mpv's thread: only post to the GUI thread.
+    auto* surface = static_cast<VideoSurface*>(self);
+    QMetaObject::invokeMethod(surface, &VideoSurface::takeUpdate, Qt::QueuedConnection);
+}
+
+void VideoSurface::takeUpdate()
+{
+    if (m_renderer && (m_engine.api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
+        update();
+}

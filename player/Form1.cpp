@@ -1,0 +1,229 @@
+#include "player/Form1.h"
+
+#include "controls/DirList.h"
+#include "controls/DriveList.h"
+#include "controls/FileList.h"
+#include "controls/PictureLoader.h"
+#include "media/MediaPlayer.h"
+#include "player/FrameShape.h"
+#include "player/Twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+const QString Form1::PlaylistPattern = QStringLiteral("*.dat ;*.mp3;*.mp2;*.avi;*.mpa;*.mpe;*.wma");
+
+namespace {
+
+// "MS Sans Serif" is not on Linux: the nearest sans-serif family at the design's size, bold.
+QFont designFont(qreal pointSize)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+// Labels are transparent: their text is drawn straight onto the skin.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                  qreal pointSize, QColor colour)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setFont(designFont(pointSize));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setAutoFillBackground(false);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true); // a caption wider than its box goes on to a second line
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+} // namespace
+
+// The built-in skin and the icon live in this static library: register them before use.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+Form1::Form1(const VolumeSource& volumes, QWidget* parent) : QWidget(parent)
+{
+    registerResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tembro Player XP"));
+    setWindowIcon(QIcon(QStringLiteral(":/tembro/icon.png")));
+    setFixedSize(twipsToPixels(9435), twipsToPixels(5385));
+    setSkin(QStringLiteral(":/tembro/skin.jpg"));
+
+    // Created in stacking order: the labels and the frame on the window's surface first, then
+    // the lists, the buttons and the player above them.
+    buildLabels();
+    buildLists(volumes);
+    buildButtons();
+    MediaPlayer1 = new MediaPlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    MediaPlayer1->setGeometry(twipsRect(0, 0, 3585, 3765));
+    buildMenu();
+    setTabOrderOfDesign();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+
+    showWorkingFolder();
+    connectRoutes();
+    qApp->installEventFilter(this);
+}
+
+Form1::~Form1()
+{
+    qApp->removeEventFilter(this);
+}
+
+void Form1::buildLabels()
+{
+    Label1 = makeLabel(this, "Label1", QString(), twipsRect(TitleStartTwips, 50, 3375, 255), 12,
+                       QColor(255, 0, 0));
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setWordWrap(false); // the title scrolls as one line
+    Shape1 = new FrameShape(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(twipsRect(5760, 4920, 2775, 435));
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Developed By: Tembro Team"),
+                       twipsRect(5860, 5040, 2655, 375), 8.25, QColor(192, 0, 0));
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Welcome to Tembro Player"),
+                       twipsRect(240, 1800, 3855, 735), 13.5, QColor(0, 255, 0));
+}
+
+void Form1::buildLists(const VolumeSource& volumes)
+{
+    Drive1 = new DriveList(volumes, this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->setGeometry(twipsRect(5760, 360, 2295, 315));
+    Dir1 = new DirList(volumes, this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setGeometry(twipsRect(5760, 720, 2295, 1665));
+    File1 = new FileList(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setGeometry(twipsRect(5760, 2400, 2295, 2430));
+    File1->setPattern(PlaylistPattern);
+    QPalette navy = File1->palette();
+    navy.setColor(QPalette::Text, QColor(0, 0, 128));
+    File1->setPalette(navy);
+}
+
+void Form1::buildButtons()
+{
+    struct Design {
+        QPushButton*& member;
+        const char* name;
+        const char* caption;
+        int top;
+    };
+    const Design buttons[] = {
+        {Command1, "Command1", "Play &VCD", 360},  {Command2, "Command2", "&Play", 840},
+        {Command8, "Command8", "Forwar&d", 1266},  {Command9, "Command9", "Re&wind", 1719},
+        {Command4, "Command4", "P&revious", 2172}, {Command5, "Command5", "&Next", 2625},
+        {Command6, "Command6", "&Full Screen", 3078}, {Command10, "Command10", "&Set Skin..", 3531},
+        {Command3, "Command3", "&About..", 3984},  {Command7, "Command7", "&Exit", 4440},
+    };
+    for (const Design& design : buttons) {
+        design.member = new QPushButton(QString::fromUtf8(design.caption), this);
+        design.member->setObjectName(QLatin1String(design.name));
+        design.member->setGeometry(twipsRect(8280, design.top, 1095, 340));
+        // Enter clicks a button only while it has the focus; the window has no default button.
+        design.member->setAutoDefault(true);
+    }
+}
+
+void Form1::buildMenu()
+{
+    right = new QMenu(QStringLiteral("Right"), this);
+    right->setObjectName(QStringLiteral("right"));
+    struct Item {
+        QAction*& member;
+        const char* name;
+        const char* caption;
+        bool sizeItem;
+    };
+    const Item items[] = {
+        {for_, "for", "Forward", false},       {rew, "rew", "Rewind", false},
+        {next_, "next", "Next", false},        {ori, "ori", "Original Size", true},
+        {full, "full", "Full Screen", true},   {half, "half", "Half Size", true},
+        {halfs, "halfs", "Half Screen", true}, {ab, "ab", "About", false},
+    };
+    for (const Item& item : items) {
+        item.member = right->addAction(QString::fromUtf8(item.caption));
+        item.member->setObjectName(QLatin1String(item.name));
+        item.member->setCheckable(item.sizeItem);
+    }
+}
+
+void Form1::setTabOrderOfDesign()
+{
+    QWidget* const order[] = {MediaPlayer1, Drive1,   Dir1,     File1,    Command1,
+                              Command2,     Command8, Command9, Command4, Command5,
+                              Command6,     Command10, Command7, Command3};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+// Before anything is restored the lists show the working folder and its volume.
+void Form1::showWorkingFolder()
+{
+    const QString folder = QDir::currentPath();
+    Drive1->setDrive(Drive1->driveForPath(folder));
+    Dir1->setPath(folder);
+    File1->setPath(Dir1->path());
+}
+
+bool Form1::setSkin(const QString& path)
+{
+    const QImage picture = loadPicture(path);
+    if (picture.isNull())
+        return false;
+    m_skin = QPixmap::fromImage(picture);
+    update();
+    return true;
+}
+
+void Form1::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    // One picture pixel to one pixel, from the top-left corner; what lies beyond is cut off.
+    painter.drawPixmap(0, 0, m_skin);
+}
+
+void Form1::setTitleLeft(int twips)
+{
+    m_titleLeft = twips;
+    Label1->move(twipsToPixels(twips), Label1->y());
+}
+
+QString Form1::fullName(const QString& entryName) const
+{
+    return File1->path() + QLatin1Char('/') + entryName;
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // A close of the main window is never refused: it runs Exit.
+    event->accept();
+    exitCommand();
+}

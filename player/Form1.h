@@ -1,0 +1,133 @@
+#pragma once
+
+#include "player/TrackNavigation.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+class DirList;
+class DriveList;
+class FileList;
+class MediaPlayer;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class VolumeSource;
+
+// The main window: the embedded player, the folder browser that is also the playlist, the ten
+// command buttons, the scrolling title and the popup menu. Controls carry their design names,
+// as members and as object names.
+class Form1 final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(const VolumeSource& volumes, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    static constexpr int TitleStartTwips = 9000;
+    static constexpr int TitleStepTwips = 40;
+    static constexpr int TitleWrapAtTwips = 2800;
+    static constexpr int TitleRestartTwips = 9360;
+    static constexpr double SeekStepSeconds = 15.0;
+    static const QString PlaylistPattern;
+
+    // The skin: drawn at its own size from the client area's top-left corner, under all
+    // controls. Returns false, keeping the current picture, when the file cannot be loaded.
+    bool setSkin(const QString& path);
+    const QPixmap& skin() const { return m_skin; }
+
+    // Label1's horizontal position in twips, the state of the title's scrolling.
+    int titleLeft() const { return m_titleLeft; }
+    void setTitleLeft(int twips);
+
+    // The folder, a separator and the name, joined without looking at either part.
+    QString fullName(const QString& entryName) const;
+
+    // The commands, whichever route reaches them.
+    void playVcd();
+    void play();
+    void forward();
+    void rewind();
+    void previous();
+    void next();
+    void fullScreen();
+    void originalSize();
+    void halfSize();
+    void halfScreen();
+    void about();
+    void setSkinCommand();
+    void exitCommand();
+
+    static QString aboutText();
+
+    // Design members.
+    MediaPlayer* MediaPlayer1;
+    QLabel* Label1;
+    QWidget* Shape1;
+    QLabel* Label2;
+    QLabel* Label3;
+    DriveList* Drive1;
+    DirList* Dir1;
+    FileList* File1;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+    QPushButton* Command4;
+    QPushButton* Command5;
+    QPushButton* Command6;
+    QPushButton* Command7;
+    QPushButton* Command8;
+    QPushButton* Command9;
+    QPushButton* Command10;
+    QTimer* Timer1;
+    QMenu* right;
+    QAction* for_;
+    QAction* rew;
+    QAction* next_;
+    QAction* ori;
+    QAction* full;
+    QAction* half;
+    QAction* halfs;
+    QAction* ab;
+
+    // The playlist position: the index of the entry last started.
+    qint16 CurrentIndex = 0;
+    // Values of the start-up and exit steps.
+    QString DirFilePath;
+    QString LastFolder;
+    QString StartFolder;
+    QString SkinFilePath;
+    QString StartSkinPath;
+
+Q_SIGNALS:
+    void setSkinRequested();
+    void exitRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLabels();
+    void buildLists(const VolumeSource& volumes);
+    void buildButtons();
+    void buildMenu();
+    void setTabOrderOfDesign();
+    void connectRoutes();
+    void showWorkingFolder();
+
+    void onDriveChanged();
+    void onFolderChanged();
+    void startEntry();
+    void scrollTitle();
+    void onEndOfStream();
+    void onPlayerMouseDown(short button);
+    void runTrackSteps(TrackCommand command);
+    void seekBy(QPushButton* button, double seconds);
+    bool handleTypedCharacter(QChar character);
+
+    QPixmap m_skin;
+    int m_titleLeft = TitleStartTwips;
+};

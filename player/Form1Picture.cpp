@@ -1,0 +1,80 @@
+// Seeking and picture sizes, and the popup menu on a right-click over the player.
+#include "player/Form1.h"
+
+#include "media/MediaPlayer.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QPushButton>
+
+#include <cmath>
+
+void Form1::forward()
+{
+    seekBy(Command8, SeekStepSeconds);
+}
+
+void Form1::rewind()
+{
+    seekBy(Command9, -SeekStepSeconds);
+}
+
+void Form1::seekBy(QPushButton* button, double seconds)
+{
+    button->setFocus(Qt::OtherFocusReason);
+    // One step: a failed read or an invalid sum leaves the position alone. No bound is applied
+    // here: the player decides what a position before the start or past the end means.
+    const std::optional<double> position = MediaPlayer1->CurrentPosition();
+    if (!position)
+        return;
+    const double target = *position + seconds;
+    if (!std::isfinite(target))
+        return;
+    MediaPlayer1->setCurrentPosition(target);
+}
+
+// The size commands set the size first, then move the marks one item at a time; when the
+// player refuses the size, the marks stay as they were.
+void Form1::fullScreen()
+{
+    if (!MediaPlayer1->setDisplaySize(MediaPlayer::FullScreen))
+        return;
+    full->setChecked(true);
+    ori->setChecked(false);
+}
+
+void Form1::originalSize()
+{
+    if (!MediaPlayer1->setDisplaySize(MediaPlayer::FitToArea))
+        return;
+    half->setChecked(false);
+    halfs->setChecked(false);
+    ori->setChecked(true);
+}
+
+void Form1::halfSize()
+{
+    if (!MediaPlayer1->setDisplaySize(MediaPlayer::HalfSize))
+        return;
+    half->setChecked(true);
+    halfs->setChecked(false);
+    ori->setChecked(false);
+    full->setChecked(false);
+}
+
+void Form1::halfScreen()
+{
+    if (!MediaPlayer1->setDisplaySize(MediaPlayer::HalfScreen))
+        return;
+    half->setChecked(false);
+    halfs->setChecked(true);
+    ori->setChecked(false);
+    full->setChecked(false);
+}
+
+void Form1::onPlayerMouseDown(short button)
+{
+    if (button == 2)
+        right->popup(QCursor::pos());
+}

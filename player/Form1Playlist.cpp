@@ -1,0 +1,124 @@
+// The folder browser, the playlist starts, the scrolling title and track navigation.
+#include "player/Form1.h"
+
+#include "controls/DirList.h"
+#include "controls/DriveList.h"
+#include "controls/FileList.h"
+#include "media/MediaPlayer.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <limits>
+
+void Form1::onDriveChanged()
+{
+    // A drive that cannot be read leaves the folder list where it was.
+    Dir1->setPath(Drive1->drive());
+}
+
+void Form1::onFolderChanged()
+{
+    File1->setPath(Dir1->path());
+}
+
+void Form1::startEntry()
+{
+    MediaPlayer1->setVisible(true);
+    Label3->hide();
+    MediaPlayer1->setFileName(fullName(File1->selectedName()));
+    Label1->setText(File1->selectedName());
+    const int selected = File1->selectedIndex();
+    if (selected >= std::numeric_limits<qint16>::min() &&
+        selected <= std::numeric_limits<qint16>::max())
+        CurrentIndex = static_cast<qint16>(selected);
+    Timer1->start();
+}
+
+void Form1::play()
+{
+    Command2->setFocus(Qt::OtherFocusReason);
+    if (MediaPlayer1->FileName().isEmpty()) {
+        MediaPlayer1->setFileName(fullName(File1->entryName(0)));
+        MediaPlayer1->setVisible(true);
+        File1->select(0);
+        Label1->setText(File1->entryName(0));
+        Timer1->start();
+    } else {
+        MediaPlayer1->Play();
+    }
+}
+
+void Form1::playVcd()
+{
+    Command1->setFocus(Qt::OtherFocusReason);
+    // The last drive of the list is taken to be the CD drive.
+    Drive1->setCurrentIndex(Drive1->count() - 1);
+    // A Video CD keeps its MPEG streams as .dat files in the MPEGAV folder at its root.
+    Dir1->setPath(Drive1->drive() + QStringLiteral("MPEGAV/"));
+    MediaPlayer1->setFileName(fullName(File1->entryName(0)));
+    MediaPlayer1->setVisible(true);
+    File1->select(0);
+    CurrentIndex = 0;
+}
+
+void Form1::scrollTitle()
+{
+    setTitleLeft(m_titleLeft - TitleStepTwips);
+    if (m_titleLeft == TitleWrapAtTwips)
+        setTitleLeft(TitleRestartTwips);
+}
+
+void Form1::previous()
+{
+    runTrackSteps(TrackCommand::Previous);
+}
+
+void Form1::next()
+{
+    runTrackSteps(TrackCommand::Next);
+}
+
+void Form1::onEndOfStream()
+{
+    runTrackSteps(TrackCommand::EndOfStream);
+}
+
+void Form1::runTrackSteps(TrackCommand command)
+{
+    const auto steps =
+        planTrackStep(command, CurrentIndex, [this](int i) { return File1->entryName(i); });
+    for (const TrackStep& step : steps) {
+        switch (step.kind) {
+        case TrackStep::FocusButton:
+            (command == TrackCommand::Previous ? Command4 : Command5)
+                ->setFocus(Qt::OtherFocusReason);
+            break;
+        case TrackStep::SetIndex:
+            CurrentIndex = static_cast<qint16>(step.value);
+            break;
+        case TrackStep::LoadEntry:
+            MediaPlayer1->setFileName(fullName(File1->entryName(step.value)));
+            break;
+        case TrackStep::ClearFileName:
+            MediaPlayer1->setFileName(QString());
+            break;
+        case TrackStep::ShowPlayer:
+            MediaPlayer1->setVisible(true);
+            break;
+        case TrackStep::HidePlayer:
+            MediaPlayer1->setVisible(false);
+            break;
+        case TrackStep::SelectEntry:
+            File1->select(step.value);
+            break;
+        case TrackStep::SetTitle:
+            Label1->setText(File1->entryName(step.value));
+            break;
+        case TrackStep::StartTimer:
+            Timer1->start();
+            break;
+        }
+    }
+}

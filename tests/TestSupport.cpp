@@ -1,0 +1,77 @@
+#include "TestSupport.h"
+
+#include "media/MediaPlayer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace TestSupport {
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(TEMBRO_FIXTURES "/") + name;
+}
+
+void useFastEngine()
+{
+    MediaPlayer::setExtraEngineOptions(
+        {{"ao", "null"}, {"untimed", "yes"}, {"ao-null-untimed", "yes"}});
+}
+
+void copyFixture(const QString& fixtureName, const QString& targetPath)
+{
+    QDir().mkpath(QFileInfo(targetPath).path());
+    QFile::remove(targetPath);
+    if (!QFile::copy(fixture(fixtureName), targetPath))
+        qFatal("cannot copy fixture %s", qPrintable(fixtureName));
+}
+
+void makeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(bytes);
+}
+
+FakeMachine::FakeMachine()
+{
+    disk = root.path() + QStringLiteral("/disk");
+    videoCd = root.path() + QStringLiteral("/vcd");
+    QDir().mkpath(disk);
+    copyFixture(QStringLiteral("tone.dat"), videoCd + QStringLiteral("/MPEGAV/AVSEQ01.DAT"));
+    copyFixture(QStringLiteral("tone.dat"), videoCd + QStringLiteral("/MPEGAV/AVSEQ02.DAT"));
+    volumes = std::make_unique<FixedVolumeSource>(
+        QList<Volume>{{disk, QStringLiteral("Disk"), Volume::Kind::Root},
+                      {videoCd, QStringLiteral("VIDEOCD"), Volume::Kind::Optical}});
+    diskLastVolumes = std::make_unique<FixedVolumeSource>(
+        QList<Volume>{{videoCd, QStringLiteral("VIDEOCD"), Volume::Kind::Optical},
+                      {disk, QStringLiteral("Disk"), Volume::Kind::Root}});
+}
+
+bool waitForEnds(MediaPlayer& player, int count, int timeoutMs)
+{
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    return QTest::qWaitFor([&] { return ends.count() >= count; }, timeoutMs);
+}
+
+bool waitForPlayback(MediaPlayer& player, int timeoutMs)
+{
+    QSignalSpy started(&player, &MediaPlayer::playbackStarted);
+    return started.wait(timeoutMs);
+}
+
+void showActive(QWidget& window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        qWarning("window did not become active");
+}
+
+} // namespace TestSupport

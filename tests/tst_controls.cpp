@@ -1,0 +1,209 @@
+// The drive, folder and file lists, name patterns and the playlist order.
+#include "TestSupport.h"
+
+#include "controls/DirList.h"
+#include "controls/DriveList.h"
+#include "controls/FileList.h"
+#include "controls/NamePattern.h"
+#include "controls/NaturalSort.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace TestSupport;
+
+class TestControls : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void patternMatching_data();
+    void patternMatching();
+    void naturalOrder();
+    void fileListEntries();
+    void fileListSkipsFoldersHiddenAndOddNames();
+    void fileListUnreadableFolderListsNothing();
+    void dirListShowsChainAndSubfolders();
+    void dirListRefusesMissingFolderAndSurvivesVanishing();
+    void dirListEnterOpensFolder();
+    void driveListDesignationsAndPrefix();
+};
+
+void TestControls::patternMatching_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    const QString playlist = QStringLiteral("*.dat ;*.mp3;*.mp2;*.avi;*.mpa;*.mpe;*.wma");
+    const QString pictures = QStringLiteral("*.jpg; *.gif; *.bmp");
+    QTest::newRow("dat with its blank") << playlist << "AVSEQ01.DAT" << true;
+    QTest::newRow("lower case") << playlist << "song.mp3" << true;
+    QTest::newRow("mixed case") << playlist << "Song.Mp3" << true;
+    QTest::newRow("each entry: wma") << playlist << "x.wma" << true;
+    QTest::newRow("each entry: mpe") << playlist << "x.mpe" << true;
+    QTest::newRow("name is only the ending") << playlist << ".mp3" << true;
+    QTest::newRow("commas and quotes") << playlist << "a, \"b\".avi" << true;
+    QTest::newRow("UTF-8") << playlist << "Çalışma ünü.mpa" << true;
+    QTest::newRow("ending must be last") << playlist << "song.mp3.txt" << false;
+    QTest::newRow("no dot") << playlist << "mp3" << false;
+    QTest::newRow("longer ending") << playlist << "song.mp3x" << false;
+    QTest::newRow("other type") << playlist << "song.ogg" << false;
+    QTest::newRow("blank is no part of the ending") << playlist << "x.dat " << false;
+    QTest::newRow("pictures after blanks") << pictures << "sky.GIF" << true;
+    QTest::newRow("pictures first") << pictures << "sky.jpg" << true;
+    QTest::newRow("pictures: jpeg is not jpg") << pictures << "sky.jpeg" << false;
+    QTest::newRow("star in the middle") << "a*b.mp3" << "aXXXb.mp3" << true;
+    QTest::newRow("empty pattern") << "" << "a.mp3" << false;
+}
+
+void TestControls::patternMatching()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(NamePattern(pattern).matches(name), matches);
+}
+
+void TestControls::naturalOrder()
+{
+    const QStringList sorted = sortNaturally(
+        {"Track 10.mp3", "track 2.mp3", "Track 1.mp3", "b.mp3", "A.mp3", "Track 02b.mp3",
+         "track 9.mp3", "Éclair.mp3", "10.mp3", "9.mp3"});
+    QCOMPARE(sorted, QStringList({"9.mp3", "10.mp3", "A.mp3", "b.mp3", "Track 1.mp3",
+                                  "track 2.mp3", "Track 02b.mp3", "track 9.mp3", "Track 10.mp3",
+                                  "Éclair.mp3"}));
+}
+
+void TestControls::fileListEntries()
+{
+    QTemporaryDir dir;
+    for (const char* name : {"b.mp3", "a.MP3", "c.txt", "d.wma"})
+        makeFile(dir.path() + '/' + name);
+    FileList list;
+    list.setPattern(QStringLiteral("*.dat ;*.mp3;*.mp2;*.avi;*.mpa;*.mpe;*.wma"));
+    list.setPath(dir.path());
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.entryName(0), QStringLiteral("a.MP3"));
+    QCOMPARE(list.entryName(2), QStringLiteral("d.wma"));
+    QCOMPARE(list.entryName(3), QString());
+    QCOMPARE(list.entryName(-1), QString());
+    QCOMPARE(list.selectedIndex(), -1);
+    QCOMPARE(list.selectedName(), QString());
+    list.select(1);
+    QCOMPARE(list.selectedName(), QStringLiteral("b.mp3"));
+    list.select(7); // no entry 7: nothing changes
+    list.select(-1);
+    QCOMPARE(list.selectedIndex(), 1);
+}
+
+void TestControls::fileListSkipsFoldersHiddenAndOddNames()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("folder.mp3"));
+    makeFile(dir.path() + "/.hidden.mp3");
+    makeFile(dir.path() + "/-leading dash.mp3");
+    makeFile(dir.path() + "/plain.mp3");
+    QFile::link(dir.path() + "/plain.mp3", dir.path() + "/link.mp3");
+    FileList list;
+    list.setPattern(QStringLiteral("*.mp3"));
+    list.setPath(dir.path());
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.entryName(0), QStringLiteral("-leading dash.mp3"));
+    QCOMPARE(list.entryName(1), QStringLiteral("link.mp3"));
+    QCOMPARE(list.entryName(2), QStringLiteral("plain.mp3"));
+}
+
+void TestControls::fileListUnreadableFolderListsNothing()
+{
+    QTemporaryDir dir;
+    makeFile(dir.path() + "/a.mp3");
+    FileList list;
+    list.setPattern(QStringLiteral("*.mp3"));
+    list.setPath(dir.path());
+    QCOMPARE(list.count(), 1);
+    list.setPath(dir.path() + "/gone");
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(list.entryName(0), QString());
+}
+
+void TestControls::dirListShowsChainAndSubfolders()
+{
+    QTemporaryDir dir;
+    for (const char* sub : {"Album 10", "Album 2", ".hidden"})
+        QDir(dir.path()).mkdir(QLatin1String(sub));
+    makeFile(dir.path() + "/file.mp3");
+    FixedVolumeSource volumes({});
+    DirList list(volumes);
+    QSignalSpy changed(&list, &DirList::pathChanged);
+    QVERIFY(list.setPath(dir.path() + '/'));
+    QCOMPARE(list.path(), dir.path());
+    QCOMPARE(changed.count(), 1);
+    const int depth = dir.path().count('/') + 1; // "/" and each level down to the folder
+    QCOMPARE(list.count(), depth + 2);
+    QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
+    QCOMPARE(list.item(depth)->text().trimmed(), QStringLiteral("Album 2"));
+    QCOMPARE(list.item(depth + 1)->text().trimmed(), QStringLiteral("Album 10"));
+
+    QVERIFY(list.setPath(dir.path())); // the same folder: no change notification
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestControls::dirListRefusesMissingFolderAndSurvivesVanishing()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("a/b"));
+    FixedVolumeSource volumes({});
+    DirList list(volumes);
+    QVERIFY(list.setPath(dir.path() + "/a/b"));
+    QSignalSpy changed(&list, &DirList::pathChanged);
+    QVERIFY(!list.setPath(dir.path() + "/missing"));
+    QVERIFY(!list.setPath(QString()));
+    QCOMPARE(list.path(), dir.path() + "/a/b");
+    QCOMPARE(changed.count(), 0);
+
+    QDir(dir.path() + "/a").removeRecursively();
+    list.refresh();
+    QCOMPARE(list.path(), dir.path());
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestControls::dirListEnterOpensFolder()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    FixedVolumeSource volumes({});
+    DirList list(volumes);
+    list.setPath(dir.path());
+    showActive(list);
+    list.setCurrentRow(list.count() - 1);
+    QTest::keyClick(&list, Qt::Key_Return);
+    QCOMPARE(list.path(), dir.path() + "/sub");
+    // Opening a parent level goes back up.
+    list.setCurrentRow(list.count() - 2);
+    QTest::keyClick(&list, Qt::Key_Enter);
+    QCOMPARE(list.path(), dir.path());
+}
+
+void TestControls::driveListDesignationsAndPrefix()
+{
+    FakeMachine machine;
+    DriveList drives(*machine.volumes);
+    QCOMPARE(drives.count(), 2);
+    QCOMPARE(drives.driveAt(1), machine.videoCd + '/');
+    QVERIFY(drives.isOpticalAt(1));
+    QVERIFY(!drives.isOpticalAt(0));
+    QCOMPARE(drives.driveForPath(machine.videoCd + "/MPEGAV"), machine.videoCd + '/');
+    QCOMPARE(drives.driveForPath(machine.videoCd), machine.videoCd + '/');
+    QCOMPARE(drives.driveForPath(QStringLiteral("/elsewhere")), QString());
+    QSignalSpy changed(&drives, &DriveList::driveChanged);
+    QVERIFY(drives.setDrive(machine.videoCd + '/'));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!drives.setDrive(QStringLiteral("/nowhere/")));
+    QCOMPARE(drives.drive(), machine.videoCd + '/');
+
+    // The system's own list starts with the root file system.
+    SystemVolumeSource system;
+    QCOMPARE(system.volumes().value(0).designation(), QStringLiteral("/"));
+}
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"

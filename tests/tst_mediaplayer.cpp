@@ -1,0 +1,232 @@
+// The player adapter on libmpv, playing the committed fixtures for real.
+#include "TestSupport.h"
+
+#include "media/MediaPlayer.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace TestSupport;
+
+class TestMediaPlayer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { useFastEngine(); }
+    void everyFixturePlaysToItsEnd_data();
+    void everyFixturePlaysToItsEnd();
+    void fileNameReadsBack();
+    void playAfterTheEndReplays();
+    void playResumesAPausedFile();
+    void settingThePositionMovesIt();
+    void positionFailsWithNothingLoaded();
+    void mouseDownReportsTheButton_data();
+    void mouseDownReportsTheButton();
+    void folderNamesLeaveThePlayerIdle();
+    void unplayableNamesEndAtOnce_data();
+    void unplayableNamesEndAtOnce();
+    void failuresInARowAreBounded();
+    void newNameSupersedesTheOldEnd();
+    void displaySizesAreChecked();
+};
+
+void TestMediaPlayer::everyFixturePlaysToItsEnd_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+         {"tone.dat", "tone.mp3", "tone.mp2", "tone.avi", "tone.mpa", "tone.mpe", "tone.wma"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestMediaPlayer::everyFixturePlaysToItsEnd()
+{
+    QFETCH(QString, name);
+    MediaPlayer player;
+    QSignalSpy started(&player, &MediaPlayer::playbackStarted);
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    double longest = 0;
+    connect(&player, &MediaPlayer::durationChanged, this,
+            [&](double seconds) { longest = qMax(longest, seconds); });
+    player.setFileName(fixture(name));
+    QVERIFY(ends.wait(10000));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(ends.first().first().toInt(), 0); // played to its end, not a failure
+    QVERIFY2(longest > 0.5 && longest < 2, qPrintable(QString::number(longest)));
+}
+
+void TestMediaPlayer::fileNameReadsBack()
+{
+    MediaPlayer player;
+    QCOMPARE(player.FileName(), QString());
+    const QString odd = QDir::cleanPath(fixture("tone.mp3")) + "//../fixtures/tone.mp3";
+    player.setFileName(odd);
+    QCOMPARE(player.FileName(), odd); // exactly the name set, not a cleaned one
+    QVERIFY(waitForEnds(player, 1));
+    player.setFileName(QString());
+    QCOMPARE(player.FileName(), QString());
+    QVERIFY(!player.isPlaying());
+}
+
+void TestMediaPlayer::playAfterTheEndReplays()
+{
+    MediaPlayer player;
+    player.setFileName(fixture("tone.mp2"));
+    QVERIFY(waitForEnds(player, 1));
+    QSignalSpy started(&player, &MediaPlayer::playbackStarted);
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.Play();
+    QVERIFY(ends.wait(10000));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(player.FileName(), fixture("tone.mp2"));
+}
+
+void TestMediaPlayer::playResumesAPausedFile()
+{
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // real time: 30 s to go
+    MediaPlayer player;
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    player.togglePause();
+    QTRY_VERIFY(player.isPaused());
+    QSignalSpy started(&player, &MediaPlayer::playbackStarted);
+    player.Play();
+    QTRY_VERIFY(player.isPlaying());
+    QCOMPARE(started.count(), 0); // resumed, not loaded again
+    useFastEngine();
+}
+
+void TestMediaPlayer::settingThePositionMovesIt()
+{
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}});
+    MediaPlayer player;
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    player.togglePause();
+    QTRY_VERIFY(player.isPaused());
+    QVERIFY(player.setCurrentPosition(20.0));
+    QTRY_COMPARE_WITH_TIMEOUT(qRound(player.CurrentPosition().value_or(-1)), 20, 5000);
+    QVERIFY(player.setCurrentPosition(-5.0)); // the player clamps it to the start
+    QTRY_COMPARE_WITH_TIMEOUT(qRound(player.CurrentPosition().value_or(-1)), 0, 5000);
+    useFastEngine();
+}
+
+void TestMediaPlayer::positionFailsWithNothingLoaded()
+{
+    MediaPlayer player;
+    QVERIFY(!player.CurrentPosition());
+    QVERIFY(!player.setCurrentPosition(10));
+}
+
+void TestMediaPlayer::mouseDownReportsTheButton_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("shift");
+    QTest::newRow("right") << Qt::RightButton << Qt::KeyboardModifiers() << 2 << 0;
+    QTest::newRow("left") << Qt::LeftButton << Qt::KeyboardModifiers() << 1 << 0;
+    QTest::newRow("middle with shift") << Qt::MiddleButton
+                                       << Qt::KeyboardModifiers(Qt::ShiftModifier) << 4 << 1;
+}
+
+void TestMediaPlayer::mouseDownReportsTheButton()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, value);
+    QFETCH(int, shift);
+    MediaPlayer player;
+    player.resize(239, 251);
+    showActive(player);
+    QSignalSpy down(&player, &MediaPlayer::MouseDown);
+    // Over the picture, and over the control bar, where a right press must still count.
+    QTest::mousePress(player.videoWidget(), button, modifiers, QPoint(50, 60));
+    QCOMPARE(down.count(), 1);
+    QCOMPARE(down.first().at(0).value<short>(), short(value));
+    QCOMPARE(down.first().at(1).value<short>(), short(shift));
+    if (button == Qt::RightButton) {
+        QWidget* bar = player.findChild<QWidget*>("positionSlider");
+        QTest::mousePress(bar, button, modifiers, QPoint(5, 5));
+        QCOMPARE(down.count(), 2);
+        QCOMPARE(down.last().at(0).value<short>(), short(2));
+    }
+}
+
+void TestMediaPlayer::folderNamesLeaveThePlayerIdle()
+{
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    for (const QString& name : {QString(TEMBRO_FIXTURES), QString(TEMBRO_FIXTURES "/"),
+                                QStringLiteral("/no/such/folder/")}) {
+        player.setFileName(name);
+        QCOMPARE(player.FileName(), name);
+        QVERIFY(!player.isPlaying());
+    }
+    QTest::qWait(300);
+    QCOMPARE(ends.count(), 0);
+}
+
+void TestMediaPlayer::unplayableNamesEndAtOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << fixture("nothing-here.mp3");
+    QTest::newRow("text named mp3") << fixture("damaged/text.mp3");
+    QTest::newRow("truncated mp3") << fixture("damaged/truncated.mp3");
+    QTest::newRow("truncated dat") << fixture("damaged/truncated.dat");
+    QTest::newRow("noise avi") << fixture("damaged/noise.avi");
+}
+
+void TestMediaPlayer::unplayableNamesEndAtOnce()
+{
+    QFETCH(QString, name);
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.setFileName(name);
+    QVERIFY(ends.wait(10000));
+    QTest::qWait(100);
+    QCOMPARE(ends.count(), 1);
+    // The player is still good for a real file afterwards.
+    player.setFileName(fixture("tone.mp3"));
+    QVERIFY(waitForPlayback(player));
+}
+
+void TestMediaPlayer::failuresInARowAreBounded()
+{
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    // A folder loop over broken files: every end loads the next broken name.
+    connect(&player, &MediaPlayer::EndOfStream, &player,
+            [&] { player.setFileName(fixture("damaged/text.mp3")); });
+    player.setFileName(fixture("damaged/text.mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(ends.count(), MediaPlayer::MaxFailuresInRow, 20000);
+    QTest::qWait(500);
+    QCOMPARE(ends.count(), MediaPlayer::MaxFailuresInRow); // then it stays idle
+    disconnect(&player, &MediaPlayer::EndOfStream, &player, nullptr);
+    // Something that plays resets the count.
+    player.setFileName(fixture("tone.mp3"));
+    QVERIFY(waitForPlayback(player));
+    QCOMPARE(player.failuresInRow(), 0);
+}
+
+void TestMediaPlayer::newNameSupersedesTheOldEnd()
+{
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.setFileName(fixture("tone.mp3"));
+    player.setFileName(fixture("tone.mp2")); // the first file's end never counts
+    QVERIFY(ends.wait(10000));
+    QTest::qWait(300);
+    QCOMPARE(ends.count(), 1);
+}
+
+void TestMediaPlayer::displaySizesAreChecked()
+{
+    MediaPlayer player;
+    for (int refused : {0, 2, 5, 6, 8, -1})
+        QVERIFY(!player.setDisplaySize(refused));
+    QCOMPARE(player.displaySize(), int(MediaPlayer::FitToArea));
+}
+
+QTEST_MAIN(TestMediaPlayer)
+#include "tst_mediaplayer.moc"
