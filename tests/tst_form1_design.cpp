@@ -1,0 +1,281 @@
+// The main window's design: every control where it belongs, the tab order, Esc, Enter, skin.
+#include "TestSupport.h"
+
+#include "controls/DirList.h"
+#include "controls/DriveList.h"
+#include "controls/FileList.h"
+#include "media/MediaPlayer.h"
+#include "player/Form1.h"
+#include "player/Twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace TestSupport;
+
+class TestForm1Design : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup() { m_form.reset(); }
+    void controls_data();
+    void controls();
+    void labelFontsAndColours_data();
+    void labelFontsAndColours();
+    void windowAndInitialState();
+    void popupMenuItems();
+    void tabOrder();
+    void escapeAndAltEClickExit_data();
+    void escapeAndAltEClickExit();
+    void enterClicksOnlyAFocusedButton();
+    void skinDrawnAtItsOwnSize();
+    void smallerSkinLeavesFaceColourAndLargerIsCut();
+
+private:
+    FakeMachine m_machine;
+    std::unique_ptr<Form1> m_form;
+};
+
+void TestForm1Design::init()
+{
+    m_form = std::make_unique<Form1>(*m_machine.volumes);
+}
+
+void TestForm1Design::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+    const QString none;
+    QTest::newRow("MediaPlayer1") << "MediaPlayer1" << "MediaPlayer" << none
+                                  << QRect(0, 0, 3585, 3765);
+    QTest::newRow("Label3") << "Label3" << "QLabel" << "Welcome to Tembro Player"
+                            << QRect(240, 1800, 3855, 735);
+    QTest::newRow("Drive1") << "Drive1" << "DriveList" << none << QRect(5760, 360, 2295, 315);
+    QTest::newRow("Dir1") << "Dir1" << "DirList" << none << QRect(5760, 720, 2295, 1665);
+    QTest::newRow("File1") << "File1" << "FileList" << none << QRect(5760, 2400, 2295, 2430);
+    QTest::newRow("Shape1") << "Shape1" << "FrameShape" << none << QRect(5760, 4920, 2775, 435);
+    QTest::newRow("Label2") << "Label2" << "QLabel" << "Developed By: Tembro Team"
+                            << QRect(5860, 5040, 2655, 375);
+    QTest::newRow("Command1") << "Command1" << "QPushButton" << "Play &VCD"
+                              << QRect(8280, 360, 1095, 340);
+    QTest::newRow("Command2") << "Command2" << "QPushButton" << "&Play"
+                              << QRect(8280, 840, 1095, 340);
+    QTest::newRow("Command8") << "Command8" << "QPushButton" << "Forwar&d"
+                              << QRect(8280, 1266, 1095, 340);
+    QTest::newRow("Command9") << "Command9" << "QPushButton" << "Re&wind"
+                              << QRect(8280, 1719, 1095, 340);
+    QTest::newRow("Command4") << "Command4" << "QPushButton" << "P&revious"
+                              << QRect(8280, 2172, 1095, 340);
+    QTest::newRow("Command5") << "Command5" << "QPushButton" << "&Next"
+                              << QRect(8280, 2625, 1095, 340);
+    QTest::newRow("Command6") << "Command6" << "QPushButton" << "&Full Screen"
+                              << QRect(8280, 3078, 1095, 340);
+    QTest::newRow("Command10") << "Command10" << "QPushButton" << "&Set Skin.."
+                               << QRect(8280, 3531, 1095, 340);
+    QTest::newRow("Command3") << "Command3" << "QPushButton" << "&About.."
+                              << QRect(8280, 3984, 1095, 340);
+    QTest::newRow("Command7") << "Command7" << "QPushButton" << "&Exit"
+                              << QRect(8280, 4440, 1095, 340);
+    QTest::newRow("Label1") << "Label1" << "QLabel" << "" << QRect(9000, 50, 3375, 255);
+}
+
+void TestForm1Design::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+    auto* widget = m_form->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
+    QCOMPARE(widget->geometry(),
+             twipsRect(twips.left(), twips.top(), twips.width(), twips.height()));
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->font(), QApplication::font(button)); // the window's default font
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QCOMPARE(label->text(), caption);
+        QVERIFY(!label->autoFillBackground()); // transparent over the skin
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+void TestForm1Design::labelFontsAndColours_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("Label1") << "Label1" << 12.0 << QColor(255, 0, 0);
+    QTest::newRow("Label2") << "Label2" << 8.25 << QColor(192, 0, 0);
+    QTest::newRow("Label3") << "Label3" << 13.5 << QColor(0, 255, 0);
+}
+
+void TestForm1Design::labelFontsAndColours()
+{
+    QFETCH(QString, name);
+    QFETCH(qreal, points);
+    QFETCH(QColor, colour);
+    auto* label = m_form->findChild<QLabel*>(name);
+    QCOMPARE(label->font().pointSizeF(), points);
+    QCOMPARE(label->font().weight(), QFont::Bold);
+    QVERIFY(!label->font().italic() && !label->font().underline() && !label->font().strikeOut());
+    QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+}
+
+void TestForm1Design::windowAndInitialState()
+{
+    Form1& form = *m_form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tembro Player XP"));
+    QCOMPARE(form.size(), QSize(629, 359)); // 9435 x 5385 twips
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(32, 32));
+    QCOMPARE(form.File1->palette().color(QPalette::Text), QColor(0, 0, 128));
+    QCOMPARE(form.File1->pattern(), QStringLiteral("*.dat ;*.mp3;*.mp2;*.avi;*.mpa;*.mpe;*.wma"));
+    QCOMPARE(form.Timer1->interval(), 100);
+    QVERIFY(!form.Timer1->isActive());
+    QCOMPARE(form.titleLeft(), 9000);
+    QCOMPARE(form.CurrentIndex, qint16(0));
+    QVERIFY(!form.MediaPlayer1->isHidden());
+    QVERIFY(!form.Label3->isHidden());
+    // Stacking: the labels and the frame lie under the lists, the buttons and the player.
+    const QObjectList children = form.children();
+    const auto at = [&](QObject* o) { return children.indexOf(o); };
+    QVERIFY(at(form.Label1) < at(form.Shape1));
+    QVERIFY(at(form.Shape1) < at(form.Label2));
+    QVERIFY(at(form.Label2) < at(form.Label3));
+    QVERIFY(at(form.Label3) < at(form.Drive1));
+    QVERIFY(at(form.Command7) < at(form.MediaPlayer1));
+}
+
+void TestForm1Design::popupMenuItems()
+{
+    const QList<QAction*> items = m_form->right->actions();
+    QStringList names, captions;
+    for (QAction* item : items) {
+        names << item->objectName();
+        captions << item->text();
+        QVERIFY(!item->isChecked());
+        QVERIFY(item->shortcut().isEmpty());
+        QVERIFY(!item->isSeparator());
+    }
+    QCOMPARE(names, QStringList({"for", "rew", "next", "ori", "full", "half", "halfs", "ab"}));
+    QCOMPARE(captions, QStringList({"Forward", "Rewind", "Next", "Original Size", "Full Screen",
+                                    "Half Size", "Half Screen", "About"}));
+    QCOMPARE(m_form->right->title(), QStringLiteral("Right"));
+}
+
+void TestForm1Design::tabOrder()
+{
+    showActive(*m_form);
+    m_form->MediaPlayer1->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 14; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, QStringList({"Drive1", "Dir1", "File1", "Command1", "Command2", "Command8",
+                                   "Command9", "Command4", "Command5", "Command6", "Command10",
+                                   "Command7", "Command3", "MediaPlayer1"}));
+    // With the player hidden, as after start-up, Tab from the last button reaches Drive1.
+    m_form->MediaPlayer1->hide();
+    m_form->Command3->setFocus();
+    QTest::keyClick(m_form->Command3, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->Drive1);
+}
+
+void TestForm1Design::escapeAndAltEClickExit_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* name : {"Drive1", "Dir1", "File1", "Command2", "MediaPlayer1"}) {
+        QTest::addRow("Esc in %s", name) << name << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::addRow("Alt+E in %s", name) << name << int(Qt::Key_E) << int(Qt::AltModifier);
+    }
+}
+
+void TestForm1Design::escapeAndAltEClickExit()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    showActive(*m_form);
+    auto* target = m_form->findChild<QWidget*>(focus);
+    target->setFocus();
+    QSignalSpy clicked(m_form->Command7, &QPushButton::clicked);
+    QSignalSpy exit(m_form.get(), &Form1::exitRequested);
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // An access key animates the click: it lands a moment later.
+    QTRY_COMPARE(clicked.count(), 1);
+    QTest::qWait(150);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(exit.count(), 1);
+}
+
+void TestForm1Design::enterClicksOnlyAFocusedButton()
+{
+    showActive(*m_form);
+    int clicks = 0;
+    for (QPushButton* button : m_form->findChildren<QPushButton*>())
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    m_form->Drive1->setFocus();
+    QTest::keyClick(m_form->Drive1, Qt::Key_Return);
+    m_form->File1->setFocus();
+    QTest::keyClick(m_form->File1, Qt::Key_Enter);
+    QCOMPARE(clicks, 0);
+    QSignalSpy nine(m_form->Command9, &QPushButton::clicked);
+    m_form->Command9->setFocus();
+    QTest::keyClick(m_form->Command9, Qt::Key_Return);
+    QCOMPARE(nine.count(), 1);
+    QCOMPARE(clicks, 1);
+}
+
+void TestForm1Design::skinDrawnAtItsOwnSize()
+{
+    const QImage builtIn(QStringLiteral(":/tembro/skin.jpg"));
+    QCOMPARE(builtIn.size(), QSize(768, 512));
+    QCOMPARE(m_form->skin().size(), QSize(768, 512));
+    m_form->MediaPlayer1->hide();
+    const QImage shown = m_form->grab().toImage();
+    for (const QPoint& p : {QPoint(260, 40), QPoint(300, 300), QPoint(5, 300)})
+        QCOMPARE(shown.pixelColor(p), builtIn.pixelColor(p));
+}
+
+void TestForm1Design::smallerSkinLeavesFaceColourAndLargerIsCut()
+{
+    QTemporaryDir dir;
+    QImage small(280, 60, QImage::Format_RGB32);
+    small.fill(QColor(10, 200, 30));
+    QVERIFY(small.save(dir.path() + "/small.bmp"));
+    QImage large(2000, 1500, QImage::Format_RGB32);
+    large.fill(QColor(200, 10, 30));
+    large.setPixelColor(628, 358, QColor(0, 0, 255)); // the last pixel inside the window
+    QVERIFY(large.save(dir.path() + "/large.bmp"));
+    m_form->MediaPlayer1->hide();
+
+    QVERIFY(m_form->setSkin(dir.path() + "/small.bmp"));
+    QImage shown = m_form->grab().toImage();
+    QCOMPARE(shown.pixelColor(260, 40), QColor(10, 200, 30));
+    QCOMPARE(shown.pixelColor(300, 300), m_form->palette().color(QPalette::Window));
+
+    QVERIFY(m_form->setSkin(dir.path() + "/large.bmp"));
+    shown = m_form->grab().toImage();
+    QCOMPARE(shown.pixelColor(260, 40), QColor(200, 10, 30));
+    QCOMPARE(shown.pixelColor(628, 358), QColor(0, 0, 255)); // unscaled, not stretched
+
+    makeFile(dir.path() + "/broken.jpg", "not a picture");
+    QVERIFY(!m_form->setSkin(dir.path() + "/broken.jpg"));
+    QCOMPARE(m_form->skin().size(), QSize(2000, 1500));
+}
+
+QTEST_MAIN(TestForm1Design)
+#include "tst_form1_design.moc"
