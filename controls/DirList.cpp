@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyle>
 
 namespace {
@@ -19,7 +20,6 @@ DirList::DirList(const VolumeSource& volumes, QWidget* parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(this, &QListWidget::itemDoubleClicked, this, &DirList::openItem);
 }
 
 // A volume's root keeps its trailing separator ("/media/cdrom/"), every other folder loses it,
@@ -100,6 +100,12 @@ void DirList::openItem(QListWidgetItem* item)
 {
     if (item)
         setPath(item->data(PathRole).toString());
+}
+
+void DirList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        openItem(itemAt(event->position().toPoint()));
 }
 
 void DirList::keyPressEvent(QKeyEvent* event)
