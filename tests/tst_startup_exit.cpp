@@ -1,0 +1,349 @@
+// Start-up and exit on the real window: the settings files dir and sk, byte for byte.
+#include "TestSupport.h"
+
+#include "app/Module1.h"
+#include "app/Program.h"
+#include "controls/DirList.h"
+#include "controls/DriveList.h"
+#include "media/MediaPlayer.h"
+#include "player/Form1.h"
+#include "skin/SetSkinCommand.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+
+QByteArray line(const QString& value)
+{
+    return '"' + QFile::encodeName(value) + "\"\r\n";
+}
+
+// Browses as a user does: the drive first, then the folder.
+bool browse(Form1& form, const QString& folder)
+{
+    form.Drive1->setDrive(form.Drive1->driveForPath(folder));
+    return form.Dir1->setPath(folder);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestStartupExit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { useFastEngine(); }
+    void init();
+    void cleanup();
+    void startUpLeavesTheWindowReady();
+    void runWithoutChangesWritesNothing();
+    void browsingIsRememberedAndRestored();
+    void browsingAwayAndBackWritesNothing();
+    void skinFolderAloneDoesNotRewriteSk();
+    void changedSkinWritesBothValues();
+    void brokenOrMissingSkinKeepsTheBuiltIn_data();
+    void brokenOrMissingSkinKeepsTheBuiltIn();
+    void lastFolderThatNoLongerExists();
+    void videoCdFolderIsNotRemembered();
+    void hardDiskAsLastDriveStillRemembers();
+    void everyExitRouteSavesOnceAndEndsOnce_data();
+    void everyExitRouteSavesOnceAndEndsOnce();
+    void unwritableProgramFolder();
+    void badSettingsFilesDoNotStopStartUp_data();
+    void badSettingsFilesDoNotStopStartUp();
+    void folderNameTheFormatCannotHold();
+    void openChooserClosesWithNothingApplied();
+
+private:
+    std::unique_ptr<Program> start(const VolumeSource* volumes = nullptr);
+    std::unique_ptr<FakeMachine> m_machine;
+    QTemporaryDir m_program;
+    QString m_dir, m_sk;
+    int m_ends = 0;
+};
+
+void TestStartupExit::init()
+{
+    Module1::SkinPath.clear();
+    Module1::SkinFolder.clear();
+    m_machine = std::make_unique<FakeMachine>();
+    // The working folder, where the lists stand before anything is restored: the Video CD.
+    QDir::setCurrent(m_machine->videoCd);
+    QDir().mkpath(m_machine->disk + "/Music");
+    QDir().mkpath(m_machine->disk + "/Video, new");
+    m_dir = m_program.path() + "/dir";
+    m_sk = m_program.path() + "/sk";
+    QFile::remove(m_dir);
+    QFile::remove(m_sk);
+    m_ends = 0;
+}
+
+void TestStartupExit::cleanup()
+{
+    QDir::setCurrent(QDir::tempPath());
+}
+
+std::unique_ptr<Program> TestStartupExit::start(const VolumeSource* volumes)
+{
+    return std::make_unique<Program>(m_program.path(), volumes ? *volumes : *m_machine->volumes,
+                                     [this] { ++m_ends; });
+}
+
+void TestStartupExit::startUpLeavesTheWindowReady()
+{
+    QFile dir(m_dir);
+    QVERIFY(dir.open(QIODevice::WriteOnly));
+    dir.write(line(m_machine->disk + "/Music"));
+    dir.close();
+    auto program = start();
+    Form1& form = program->window();
+    QCOMPARE(form.DirFilePath, m_program.path() + "/dir");
+    QCOMPARE(form.SkinFilePath, m_program.path() + "/sk");
+    QCOMPARE(form.LastFolder, m_machine->disk + "/Music");
+    QCOMPARE(form.Drive1->drive(), m_machine->disk + "/");
+    QCOMPARE(form.Dir1->path(), m_machine->disk + "/Music");
+    QCOMPARE(form.StartFolder, m_machine->disk + "/Music");
+    QVERIFY(form.MediaPlayer1->isHidden());
+    QVERIFY(form.ori->isChecked());
+    QVERIFY(!form.full->isChecked() && !form.half->isChecked() && !form.halfs->isChecked());
+    showActive(form);
+    QCOMPARE(QApplication::focusWidget(), form.Drive1); // the first control that can take it
+}
+
+void TestStartupExit::runWithoutChangesWritesNothing()
+{
+    auto program = start();
+    QCOMPARE(program->window().Dir1->path(), m_machine->videoCd + "/"); // the working folder
+    QTest::mouseClick(program->window().Command7, Qt::LeftButton);
+    QCOMPARE(m_ends, 1);
+    QVERIFY(!QFile::exists(m_dir));
+    QVERIFY(!QFile::exists(m_sk));
+}
+
+void TestStartupExit::browsingIsRememberedAndRestored()
+{
+    const QString video = m_machine->disk + "/Video, new";
+    {
+        auto program = start();
+        QVERIFY(browse(program->window(), video));
+        program->exit();
+    }
+    QCOMPARE(contents(m_dir), line(video));
+    QVERIFY(!QFile::exists(m_sk));
+    auto next = start();
+    QCOMPARE(next->window().Dir1->path(), video);
+    QCOMPARE(next->window().StartFolder, video);
+}
+
+void TestStartupExit::browsingAwayAndBackWritesNothing()
+{
+    auto program = start();
+    const QString startFolder = program->window().Dir1->path();
+    QVERIFY(program->window().Dir1->setPath(m_machine->disk + "/Music"));
+    QVERIFY(program->window().Dir1->setPath(startFolder));
+    program->exit();
+    QVERIFY(!QFile::exists(m_dir));
+}
+
+void TestStartupExit::skinFolderAloneDoesNotRewriteSk()
+{
+    auto program = start();
+    Module1::SkinFolder = m_machine->disk; // as Cancel in the chooser does
+    program->exit();
+    QVERIFY(!QFile::exists(m_sk));
+}
+
+void TestStartupExit::changedSkinWritesBothValues()
+{
+    const QString picture = m_machine->disk + "/sunset.bmp";
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+    {
+        auto program = start();
+        Module1::SkinPath = picture;
+        Module1::SkinFolder = m_machine->disk;
+        program->exit();
+    }
+    QCOMPARE(contents(m_sk), line(picture) + line(m_machine->disk));
+    Module1::SkinPath.clear();
+    Module1::SkinFolder.clear();
+    auto next = start();
+    QCOMPARE(Module1::SkinPath, picture);
+    QCOMPARE(Module1::SkinFolder, m_machine->disk);
+    QCOMPARE(next->window().StartSkinPath, picture);
+    QCOMPARE(next->window().skin().size(), QSize(40, 30));
+    // Back to the built-in skin: an empty first line.
+    Module1::SkinPath.clear();
+    next->exit();
+    QCOMPARE(contents(m_sk), QByteArray("\"\"\r\n") + line(m_machine->disk));
+}
+
+void TestStartupExit::brokenOrMissingSkinKeepsTheBuiltIn_data()
+{
+    QTest::addColumn<QByteArray>("pictureBytes"); // empty: no file at all
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not a picture") << QByteArray("hello, I am text");
+    QTest::newRow("damaged jpeg") << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00garbage", 20);
+}
+
+void TestStartupExit::brokenOrMissingSkinKeepsTheBuiltIn()
+{
+    QFETCH(QByteArray, pictureBytes);
+    const QString picture = m_machine->disk + "/skin.jpg";
+    if (!pictureBytes.isEmpty())
+        makeFile(picture, pictureBytes);
+    const QByteArray sk = line(picture) + line(m_machine->disk);
+    makeFile(m_sk, sk);
+    auto program = start();
+    QCOMPARE(Module1::SkinPath, picture);
+    QCOMPARE(program->window().skin().size(), QSize(768, 512)); // the built-in skin
+    program->exit();
+    QCOMPARE(contents(m_sk), sk); // not rewritten
+}
+
+void TestStartupExit::lastFolderThatNoLongerExists()
+{
+    makeFile(m_dir, line(m_machine->disk + "/gone"));
+    auto program = start();
+    // The drive is selected and moves the lists to its root; the folder step is skipped.
+    QCOMPARE(program->window().Drive1->drive(), m_machine->disk + "/");
+    QCOMPARE(program->window().Dir1->path(), m_machine->disk + "/");
+    QCOMPARE(program->window().StartFolder, m_machine->disk + "/");
+}
+
+void TestStartupExit::videoCdFolderIsNotRemembered()
+{
+    makeFile(m_dir, line(m_machine->disk + "/Music"));
+    auto program = start();
+    QTest::mouseClick(program->window().Command1, Qt::LeftButton); // Play VCD
+    QCOMPARE(program->window().Dir1->path(), m_machine->videoCd + "/MPEGAV");
+    program->exit();
+    QCOMPARE(contents(m_dir), line(m_machine->disk + "/Music"));
+}
+
+void TestStartupExit::hardDiskAsLastDriveStillRemembers()
+{
+    // On a machine whose last drive is a hard disk, folder changes there are remembered.
+    makeFile(m_dir, line(m_machine->disk + "/Music"));
+    auto program = start(m_machine->diskLastVolumes.get());
+    QCOMPARE(program->window().Drive1->currentIndex(), program->window().Drive1->count() - 1);
+    QVERIFY(program->window().Dir1->setPath(m_machine->disk + "/Video, new"));
+    program->exit();
+    QCOMPARE(contents(m_dir), line(m_machine->disk + "/Video, new"));
+}
+
+void TestStartupExit::everyExitRouteSavesOnceAndEndsOnce_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Exit button") << "button";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("Alt+E") << "alt";
+    QTest::newRow("close box") << "close";
+}
+
+void TestStartupExit::everyExitRouteSavesOnceAndEndsOnce()
+{
+    QFETCH(QString, route);
+    auto program = start();
+    Form1& form = program->window();
+    showActive(form);
+    QVERIFY(browse(form, m_machine->disk + "/Music"));
+    if (route == "button")
+        QTest::mouseClick(form.Command7, Qt::LeftButton);
+    else if (route == "esc")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else if (route == "alt")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    else
+        form.close();
+    QTRY_COMPARE(m_ends, 1);
+    QCOMPARE(contents(m_dir), line(m_machine->disk + "/Music"));
+    // Whatever comes after, Exit does not run a second time: a later change is not saved.
+    QFile::remove(m_dir);
+    form.close();
+    QTest::mouseClick(form.Command7, Qt::LeftButton);
+    QCOMPARE(m_ends, 1);
+    QVERIFY(!QFile::exists(m_dir));
+    QVERIFY(program->hasExited());
+}
+
+void TestStartupExit::unwritableProgramFolder()
+{
+    QTemporaryDir parent;
+    makeFile(parent.path() + "/plain-file");
+    // The program folder lies "inside" a plain file: nothing can be written there, even as root.
+    Program program(parent.path() + "/plain-file", *m_machine->volumes, [this] { ++m_ends; });
+    QVERIFY(program.window().Dir1->setPath(m_machine->disk + "/Music"));
+    Module1::SkinPath = QStringLiteral("/some/skin.jpg");
+    program.exit();
+    QCOMPARE(m_ends, 1);
+}
+
+void TestStartupExit::badSettingsFilesDoNotStopStartUp_data()
+{
+    QTest::addColumn<QByteArray>("dirBytes");
+    QTest::addColumn<QByteArray>("skBytes");
+    QTest::addColumn<QString>("skinPath");
+    QTest::addColumn<QString>("skinFolder");
+    QTest::newRow("empty files") << QByteArray() << QByteArray() << "" << "";
+    QTest::newRow("binary garbage") << QByteArray("\x00\x01\xfe\xff\x7f", 5)
+                                    << QByteArray("\xff\xfe\x00", 3)
+                                    << QString::fromUtf8(QByteArray("\xff\xfe\x00", 3)) << "";
+    QTest::newRow("no closing quote") << QByteArray("\"/nowhere") << QByteArray("\"/a.jpg")
+                                      << "/a.jpg" << "";
+    QTest::newRow("sk with one value") << QByteArray() << QByteArray("\"/pic.bmp\"\r\n")
+                                       << "/pic.bmp" << "";
+}
+
+void TestStartupExit::badSettingsFilesDoNotStopStartUp()
+{
+    QFETCH(QByteArray, dirBytes);
+    QFETCH(QByteArray, skBytes);
+    QFETCH(QString, skinPath);
+    QFETCH(QString, skinFolder);
+    makeFile(m_dir, dirBytes);
+    makeFile(m_sk, skBytes);
+    auto program = start();
+    QCOMPARE(Module1::SkinPath, QFile::decodeName(skinPath.toUtf8()));
+    QCOMPARE(Module1::SkinFolder, skinFolder);
+    QCOMPARE(program->window().Dir1->path(), m_machine->videoCd + "/"); // where it was created
+    QCOMPARE(program->window().skin().size(), QSize(768, 512));
+}
+
+void TestStartupExit::folderNameTheFormatCannotHold()
+{
+    const QString quoted = m_machine->disk + "/say \"hi\"";
+    QDir().mkpath(quoted);
+    makeFile(m_dir, line(m_machine->disk + "/Music"));
+    auto program = start();
+    QVERIFY(program->window().Dir1->setPath(quoted));
+    program->exit();
+    QCOMPARE(m_ends, 1);
+    QCOMPARE(contents(m_dir), line(m_machine->disk + "/Music")); // kept, not corrupted
+}
+
+void TestStartupExit::openChooserClosesWithNothingApplied()
+{
+    auto program = start();
+    QTest::mouseClick(program->window().Command10, Qt::LeftButton);
+    QPointer<frmskin> chooser = program->setSkin().chooser();
+    QVERIFY(chooser && chooser->isVisible());
+    program->exit();
+    QVERIFY(chooser.isNull());
+    QVERIFY(!QFile::exists(m_sk));
+    QCOMPARE(Module1::SkinFolder, QString());
+}
+
+QTEST_MAIN(TestStartupExit)
+#include "tst_startup_exit.moc"
