@@ -36,6 +36,8 @@ const QList<QPair<QByteArray, QByteArray>> lockedDownOptions = {
     {"keep-open", "no"},
     {"osd-level", "0"},
     {"hwdec", "no"},
+    // Forward and Rewind move by exactly 15 s, not to the nearest key frame.
+    {"hr-seek", "yes"},
     // Without a sound device mpv would end files with an error instead of playing them.
     {"audio-fallback-to-null", "yes"},
 };
