@@ -1,0 +1,391 @@
+// Every route to the main window's commands: buttons, access keys, menu items, typed letters.
+#include "TestSupport.h"
+
+#include "app/Module1.h"
+#include "app/Program.h"
+#include "controls/DirList.h"
+#include "controls/DriveList.h"
+#include "controls/FileList.h"
+#include "media/MediaPlayer.h"
+#include "player/Form1.h"
+#include "skin/SetSkinCommand.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace TestSupport;
+
+namespace {
+
+// Counts the key presses a widget receives.
+class KeyCounter : public QObject {
+public:
+    QString typed;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            typed += static_cast<QKeyEvent*>(event)->text();
+        return false;
+    }
+};
+
+// The control of the main window that has (or, while another window is active, will get back)
+// the keyboard focus.
+QString focusName(const QWidget& window)
+{
+    QWidget* focused = window.focusWidget();
+    return focused ? focused->objectName() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void routes_data();
+    void routes();
+    void otherCharactersRunNothing_data();
+    void otherCharactersRunNothing();
+    void typedLetterAlsoReachesTheFocusedControl();
+    void lettersInOtherWindowsRunNothing();
+    void setSkinTwiceLeavesOneChooser();
+    void aboutTextByteForByte();
+    void aboutFromTheMenuMovesTheFocus();
+    void escapeFromEveryControlRunsExitOnce_data();
+    void escapeFromEveryControlRunsExitOnce();
+
+private:
+    void closeBoxesLater();
+    void runRoute(const QString& route, QPushButton* button, const char* menuItem, char letter);
+    void prepareSeek();
+    std::unique_ptr<FakeMachine> m_machine;
+    std::unique_ptr<Program> m_program;
+    QTemporaryDir m_programFolder;
+    QString m_abc;
+    int m_ends = 0;
+    QStringList m_boxes; // title and text of each message box shown
+};
+
+void TestCommands::init()
+{
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // real time: files stay loaded
+    Module1::SkinPath.clear();
+    Module1::SkinFolder.clear();
+    m_machine = std::make_unique<FakeMachine>();
+    m_abc = m_machine->disk + "/abc";
+    copyFixture("tone.mp3", m_abc + "/a.mp3");
+    copyFixture("tone.mp2", m_abc + "/b.mp2");
+    copyFixture("long.mp3", m_abc + "/c long.mp3");
+    makeFile(m_programFolder.path() + "/dir", '"' + QFile::encodeName(m_abc) + "\"\r\n");
+    QFile::remove(m_programFolder.path() + "/sk");
+    m_ends = 0;
+    m_boxes.clear();
+    m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
+                                          [this] { ++m_ends; });
+    showActive(m_program->window());
+    m_program->window().Drive1->setFocus();
+}
+
+void TestCommands::cleanup()
+{
+    m_program.reset();
+}
+
+// Message boxes are modal: close each one as soon as it shows, noting what it said.
+void TestCommands::closeBoxesLater()
+{
+    auto* poll = new QTimer(m_program.get());
+    connect(poll, &QTimer::timeout, this, [this] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            m_boxes << box->windowTitle() + '|' + box->text();
+            box->accept();
+        }
+    });
+    poll->start(20);
+}
+
+void TestCommands::runRoute(const QString& route, QPushButton* button, const char* menuItem,
+                            char letter)
+{
+    Form1& form = *&m_program->window();
+    QWidget* focused = QApplication::focusWidget();
+    if (route == "button") {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (route == "alt") {
+        const int key = Qt::Key_A + (QChar(letter).toUpper().unicode() - 'A');
+        QTest::keyClick(focused, Qt::Key(key), Qt::AltModifier);
+        QTest::qWait(250); // an access key animates its click
+    } else if (route == "menu") {
+        form.MediaPlayer1->show();
+        QTest::mousePress(form.MediaPlayer1->videoWidget(), Qt::RightButton, {}, QPoint(30, 30));
+        QTRY_VERIFY(form.right->isVisible());
+        auto* item = form.findChild<QAction*>(QLatin1String(menuItem));
+        QTest::mouseClick(form.right, Qt::LeftButton, {},
+                          form.right->actionGeometry(item).center());
+    } else {
+        QTest::keyClick(focused, letter);
+    }
+}
+
+void TestCommands::prepareSeek()
+{
+    MediaPlayer& player = *m_program->window().MediaPlayer1;
+    player.setFileName(m_abc + "/c long.mp3");
+    QVERIFY(waitForPlayback(player));
+    player.togglePause();
+    QTRY_VERIFY(player.isPaused());
+    player.setCurrentPosition(10);
+    QTest::qWait(200);
+}
+
+void TestCommands::routes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("focus"); // where the focus ends
+    struct Command {
+        const char* name;
+        const char* button;
+        const char* menu;
+        const char* focus;
+    };
+    const Command commands[] = {
+        {"vcd", "Command1", nullptr, "Command1"},   {"play", "Command2", nullptr, "Command2"},
+        {"forward", "Command8", "for", "Command8"}, {"rewind", "Command9", "rew", "Command9"},
+        {"previous", "Command4", nullptr, "Command4"}, {"next", "Command5", "next", "Command5"},
+        {"full", "Command6", "full", "Drive1"},     {"about", "Command3", "ab", "Command3"},
+        {"skin", "Command10", nullptr, "Command10"},
+    };
+    for (const Command& c : commands) {
+        for (const char* route : {"button", "alt", "menu", "letter"}) {
+            if (QByteArray(route) == "menu" && !c.menu)
+                continue;
+            QTest::addRow("%s by %s", c.name, route) << c.name << route << c.focus;
+        }
+    }
+}
+
+void TestCommands::routes()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, route);
+    QFETCH(QString, focus);
+    Form1& form = m_program->window();
+    struct Wiring {
+        QPushButton* button;
+        const char* menu;
+        char letter;
+    };
+    const QMap<QString, Wiring> wiring = {
+        {"vcd", {form.Command1, nullptr, 'v'}},  {"play", {form.Command2, nullptr, 'p'}},
+        {"forward", {form.Command8, "for", 'd'}}, {"rewind", {form.Command9, "rew", 'w'}},
+        {"previous", {form.Command4, nullptr, 'r'}}, {"next", {form.Command5, "next", 'n'}},
+        {"full", {form.Command6, "full", 'f'}},   {"about", {form.Command3, "ab", 'a'}},
+        {"skin", {form.Command10, nullptr, 's'}},
+    };
+    const Wiring w = wiring.value(command);
+    double before = 0;
+    if (command == "forward" || command == "rewind") {
+        prepareSeek();
+        before = *form.MediaPlayer1->CurrentPosition();
+    }
+    if (command == "previous")
+        form.CurrentIndex = 2;
+    if (command == "about")
+        closeBoxesLater();
+    form.Drive1->setFocus();
+
+    runRoute(route, w.button, w.menu, w.letter);
+
+    // A mouse click on a button focuses it, and the right press that opens the menu focuses the
+    // player, whatever the command does then.
+    QString expected = focus;
+    if (route == "button")
+        expected = w.button->objectName();
+    else if (route == "menu" && focus == "Drive1")
+        expected = QStringLiteral("MediaPlayer1");
+    QTRY_COMPARE(focusName(form), expected);
+    if (command == "vcd") {
+        QCOMPARE(form.MediaPlayer1->FileName(), m_machine->videoCd + "/MPEGAV/AVSEQ01.DAT");
+        QCOMPARE(form.CurrentIndex, qint16(0));
+    } else if (command == "play") {
+        QCOMPARE(form.MediaPlayer1->FileName(), m_abc + "/a.mp3");
+        QVERIFY(form.Timer1->isActive());
+    } else if (command == "forward" || command == "rewind") {
+        const double step = command == "forward" ? 15.0 : -15.0;
+        QCOMPARE(*form.MediaPlayer1->lastRequestedPosition(), before + step);
+    } else if (command == "previous") {
+        QCOMPARE(form.CurrentIndex, qint16(1)); // once: one step down
+        QCOMPARE(form.MediaPlayer1->FileName(), m_abc + "/b.mp2");
+    } else if (command == "next") {
+        QCOMPARE(form.CurrentIndex, qint16(1)); // once: one step up
+        QCOMPARE(form.MediaPlayer1->FileName(), m_abc + "/b.mp2");
+    } else if (command == "full") {
+        QVERIFY(form.full->isChecked());
+        QVERIFY(!form.ori->isChecked());
+        QVERIFY(form.MediaPlayer1->videoWindow()->isFullScreen());
+    } else if (command == "about") {
+        QTRY_COMPARE(m_boxes.size(), 1);
+        QVERIFY(m_boxes.first().startsWith("About Tembro Player|Tembro Player XP\n\n"));
+        QTest::qWait(100);
+        QCOMPARE(m_boxes.size(), 1);
+    } else if (command == "skin") {
+        QVERIFY(m_program->setSkin().chooser());
+        QVERIFY(m_program->setSkin().chooser()->isVisible());
+    }
+    QCOMPARE(m_ends, 0);
+}
+
+void TestCommands::otherCharactersRunNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("P") << int(Qt::Key_P) << "P";
+    QTest::newRow("V") << int(Qt::Key_V) << "V";
+    QTest::newRow("N") << int(Qt::Key_N) << "N";
+    QTest::newRow("E") << int(Qt::Key_E) << "E";
+    QTest::newRow("e") << int(Qt::Key_E) << "e";
+    QTest::newRow("1") << int(Qt::Key_1) << "1";
+    QTest::newRow("space") << int(Qt::Key_Space) << " ";
+    QTest::newRow("x") << int(Qt::Key_X) << "x";
+}
+
+void TestCommands::otherCharactersRunNothing()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    Form1& form = m_program->window();
+    closeBoxesLater();
+    form.Dir1->setFocus();
+    QTest::sendKeyEvent(QTest::Press, form.Dir1, Qt::Key(key), text, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, form.Dir1, Qt::Key(key), text, Qt::NoModifier);
+    QTest::qWait(250);
+    QCOMPARE(QApplication::focusWidget(), form.Dir1);
+    QCOMPARE(form.MediaPlayer1->FileName(), QString());
+    QCOMPARE(form.CurrentIndex, qint16(0));
+    QVERIFY(!form.Timer1->isActive());
+    QVERIFY(!m_program->setSkin().chooser());
+    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(form.ori->isChecked() && !form.full->isChecked());
+    QCOMPARE(m_ends, 0);
+}
+
+void TestCommands::typedLetterAlsoReachesTheFocusedControl()
+{
+    Form1& form = m_program->window();
+    prepareSeek();
+    const double before = *form.MediaPlayer1->CurrentPosition();
+    KeyCounter counter;
+    form.Drive1->installEventFilter(&counter);
+    form.Drive1->setFocus();
+    QTest::keyClick(form.Drive1, 'd');
+    QCOMPARE(*form.MediaPlayer1->lastRequestedPosition(), before + 15.0); // Forward ran...
+    QCOMPARE(counter.typed, QStringLiteral("d")); // ...and the drive list still got its d
+    QCOMPARE(QApplication::focusWidget(), form.Command8);
+}
+
+void TestCommands::lettersInOtherWindowsRunNothing()
+{
+    Form1& form = m_program->window();
+    QTest::mouseClick(form.Command10, Qt::LeftButton);
+    frmskin* chooser = m_program->setSkin().chooser();
+    showActive(*chooser);
+    for (char letter : {'n', 'p', 'v', 'f'})
+        QTest::keyClick(QApplication::focusWidget(), letter);
+    QCOMPARE(form.CurrentIndex, qint16(0));
+    QCOMPARE(form.MediaPlayer1->FileName(), QString());
+    QVERIFY(!form.full->isChecked());
+}
+
+void TestCommands::setSkinTwiceLeavesOneChooser()
+{
+    Form1& form = m_program->window();
+    QTest::keyClick(form.Drive1, 's');
+    QPointer<frmskin> first = m_program->setSkin().chooser();
+    QVERIFY(first);
+    showActive(form);
+    form.Drive1->setFocus();
+    QTest::keyClick(form.Drive1, 's');
+    QCOMPARE(m_program->setSkin().chooser(), first);
+    // Closed, s opens it afresh with its load steps.
+    QTest::mouseClick(first->Command2, Qt::LeftButton);
+    QTRY_VERIFY(!m_program->setSkin().chooser());
+    showActive(form);
+    QTest::keyClick(QApplication::focusWidget(), 's');
+    QVERIFY(first.isNull()); // the first one is gone...
+    QVERIFY(m_program->setSkin().chooser()); // ...and a fresh one is open
+}
+
+void TestCommands::aboutTextByteForByte()
+{
+    const QByteArray expected = "Tembro Player XP\r\n"
+                                "\r\n"
+                                "Developed By:\r\n"
+                                "Tembro Team\r\n"
+                                "the Tembro Player XP project, version 1.00\r\n"
+                                "E-mail: none; the project's README tells how to reach the team\r\n"
+                                "Web: the README that comes with Tembro Player XP";
+    const QByteArray text = Form1::aboutText().toUtf8();
+    QCOMPARE(text, expected);
+    QCOMPARE(text.count("\r\n\r\n"), 1);
+    QVERIFY(!text.endsWith('\n'));
+    QCOMPARE(text.split('\n').size(), 7);
+}
+
+void TestCommands::aboutFromTheMenuMovesTheFocus()
+{
+    Form1& form = m_program->window();
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    QTimer::singleShot(100, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->buttons().size();
+        box->accept();
+    });
+    form.ab->trigger();
+    QCOMPARE(form.focusWidget(), form.Command3);
+    QCOMPARE(title, QStringLiteral("About Tembro Player"));
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(buttons, 1);
+    // Shown as lines, with no stray glyph for the CR.
+    QCOMPARE(text, QString(Form1::aboutText()).remove('\r'));
+}
+
+void TestCommands::escapeFromEveryControlRunsExitOnce_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char* name : {"MediaPlayer1", "Drive1", "Dir1", "File1", "Command1", "Command2",
+                             "Command8", "Command9", "Command4", "Command5", "Command6",
+                             "Command10", "Command7", "Command3"})
+        QTest::newRow(name) << name;
+}
+
+void TestCommands::escapeFromEveryControlRunsExitOnce()
+{
+    QFETCH(QString, control);
+    Form1& form = m_program->window();
+    form.MediaPlayer1->show();
+    auto* widget = form.findChild<QWidget*>(control);
+    widget->setFocus();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QCOMPARE(m_ends, 1);
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QCOMPARE(m_ends, 1);
+}
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
