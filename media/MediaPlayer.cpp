@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QWindow>
 #include <QScreen>
 
 Q_LOGGING_CATEGORY(lcPlayer, "tembro.player", QtWarningMsg)
@@ -83,7 +84,8 @@ MediaPlayer::~MediaPlayer()
     // terminates the core.
     if (m_surface) {
         m_surface->releaseRenderer();
-        delete m_surface;
+        delete m_surfaceContainer; // and the surface with it
+        m_surface = nullptr;
     }
     delete m_window;
     m_engine.reset();
@@ -132,35 +134,44 @@ bool MediaPlayer::ensureEngine()
 
 void MediaPlayer::createVideoWidget(bool withSurface)
 {
-    QWidget* old = withSurface ? m_placeholder.data() : nullptr;
+    QWidget* old = videoWidget();
+    const bool inSeparateWindow = old && m_window && old->parentWidget() == m_window;
     if (withSurface) {
-        m_surface = new VideoSurface(*m_engine, this);
-        m_surface->setObjectName(QStringLiteral("videoSurface"));
-        // Freeing a render context switches mpv's video off; a new one switches it back on.
+        m_surface = new VideoSurface(*m_engine);
+        // Without a render context mpv switches video off; a new one switches it back on.
         connect(m_surface, &VideoSurface::rendererCreated, this, [this] {
             if (m_engine)
                 m_engine->setString("vid", "auto");
         });
+        connect(m_surface, &VideoSurface::mousePressed, this, &MediaPlayer::emitMouseDown);
+        connect(m_surface, &VideoSurface::doubleClicked, this, [this] {
+            if (m_displaySize == FullScreen || m_displaySize == HalfScreen)
+                leaveSeparateWindow();
+        });
+        connect(m_surface, &VideoSurface::escapePressed, this, [this] {
+            if (m_displaySize == FullScreen || m_displaySize == HalfScreen)
+                leaveSeparateWindow();
+        });
+        m_surfaceContainer = QWidget::createWindowContainer(m_surface, this);
+        m_surfaceContainer->setObjectName(QStringLiteral("videoSurface"));
     } else {
         m_placeholder = new QWidget(this);
         m_placeholder->setObjectName(QStringLiteral("videoPlaceholder"));
     }
     QWidget* video = videoWidget();
     video->setFocusPolicy(Qt::NoFocus);
-    video->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    if (m_window && m_displaySize != FitToArea && m_displaySize != HalfSize &&
-        old && old->parentWidget() == m_window) {
+    if (inSeparateWindow)
         m_window->host(video);
-    } else {
+    else
         video->show();
-    }
-    delete old;
+    if (old != video)
+        delete old;
     placeVideo();
 }
 
 QWidget* MediaPlayer::videoWidget() const
 {
-    return m_surface ? static_cast<QWidget*>(m_surface.data()) : m_placeholder.data();
+    return m_surfaceContainer ? m_surfaceContainer.data() : m_placeholder.data();
 }
 
 QWidget* MediaPlayer::videoWindow() const
@@ -290,6 +301,7 @@ void MediaPlayer::handleEvent(const mpv_event& event)
             m_playedSomething = true;
             m_failuresInRow = 0;
             qCDebug(lcPlayer) << "playing" << m_fileName;
+            repaintVideo();
             keepNullAudioIfNoDevice();
             Q_EMIT playbackStarted();
         }
@@ -303,6 +315,14 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     default:
         break;
     }
+}
+
+void MediaPlayer::repaintVideo()
+{
+    // mpv asks for a new picture only while there is video: a file without any, or none at all,
+    // must still leave the surface black rather than showing what lay there before.
+    if (m_surface)
+        m_surface->update();
 }
 
 void MediaPlayer::keepNullAudioIfNoDevice()
@@ -359,6 +379,7 @@ void MediaPlayer::handleEndFile(const mpv_event_end_file& end)
     m_currentEntryId = -1;
     m_loaded = false;
     qCDebug(lcPlayer) << "ended" << m_fileName << "reason" << end.reason;
+    repaintVideo();
     switch (end.reason) {
     case MPV_END_FILE_REASON_EOF:
         if (m_playedSomething)
@@ -421,6 +442,8 @@ void MediaPlayer::leaveSeparateWindow()
 {
     m_displaySize = m_areaSize;
     moveVideoIntoArea();
+    // The keyboard goes back to the window the player lives in.
+    window()->activateWindow();
 }
 
 void MediaPlayer::moveVideoIntoArea()
@@ -470,7 +493,8 @@ void MediaPlayer::mousePressEvent(QMouseEvent* event)
 
 void MediaPlayer::emitMouseDown(const QMouseEvent* event)
 {
-    const QPointF at = event->position();
+    // Coordinates as seen from the player, wherever the picture is shown.
+    const QPointF at = mapFromGlobal(event->globalPosition());
     Q_EMIT MouseDown(buttonValue(event->button()), shiftValue(event->modifiers()),
                      static_cast<float>(at.x()), static_cast<float>(at.y()));
 }

@@ -93,6 +93,7 @@ private:
     void handleEndFile(const struct mpv_event_end_file& end);
     void raiseFailure();
     void keepNullAudioIfNoDevice();
+    void repaintVideo();
     void placeVideo();
     void moveVideoIntoArea();
     void leaveSeparateWindow();
@@ -100,7 +101,8 @@ private:
     void emitMouseDown(const class QMouseEvent* event);
 
     std::unique_ptr<MpvEngine> m_engine;
-    QPointer<VideoSurface> m_surface;
+    VideoSurface* m_surface = nullptr;          // owned by its container
+    QPointer<QWidget> m_surfaceContainer;
     QPointer<QWidget> m_placeholder;
     VideoWindow* m_window = nullptr;
     ControlBar* m_bar = nullptr;

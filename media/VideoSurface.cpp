@@ -2,10 +2,11 @@
 
 #include "media/MpvEngine.h"
 
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 
-Q_LOGGING_CATEGORY(lcSurface, "tembro.player.surface")
+Q_LOGGING_CATEGORY(lcSurface, "tembro.player.surface", QtWarningMsg)
 
 namespace {
 
@@ -17,11 +18,7 @@ void* procAddress(void*, const char* name)
 
 } // namespace
 
-VideoSurface::VideoSurface(MpvEngine& engine, QWidget* parent)
-    : QOpenGLWidget(parent), m_engine(engine)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
-}
+VideoSurface::VideoSurface(MpvEngine& engine) : m_engine(engine) {}
 
 VideoSurface::~VideoSurface()
 {
@@ -68,7 +65,7 @@ void VideoSurface::paintGL()
 {
     if (!m_renderer)
         return;
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = devicePixelRatio();
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()),
                        static_cast<int>(width() * ratio), static_cast<int>(height() * ratio), 0};
     int flipY = 1;
@@ -89,4 +86,22 @@ void VideoSurface::takeUpdate()
 {
     if (m_renderer && (m_engine.api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
         update();
+}
+
+void VideoSurface::mousePressEvent(QMouseEvent* event)
+{
+    Q_EMIT mousePressed(event);
+}
+
+void VideoSurface::mouseDoubleClickEvent(QMouseEvent*)
+{
+    Q_EMIT doubleClicked();
+}
+
+void VideoSurface::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        Q_EMIT escapePressed();
+    else
+        QOpenGLWindow::keyPressEvent(event);
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QOpenGLWidget>
+#include <QOpenGLWindow>
 
 class MpvEngine;
 struct mpv_render_context;
 
-// The GL surface mpv draws the picture into, through its render API. The render context lives
-// exactly as long as the widget's GL context: when the surface moves to another top-level
-// window Qt replaces the GL context, and the render context is freed and made anew.
-class VideoSurface final : public QOpenGLWidget {
+// The GL surface mpv draws the picture into, through its render API: a native child window
+// (shown through a window container), so that adding it never recreates the main window and
+// moving it into the full-screen window keeps its GL context. The render context lives exactly
+// as long as that GL context.
+class VideoSurface final : public QOpenGLWindow {
     Q_OBJECT
 public:
-    VideoSurface(MpvEngine& engine, QWidget* parent = nullptr);
+    explicit VideoSurface(MpvEngine& engine);
     ~VideoSurface() override;
 
     bool hasRenderer() const { return m_renderer != nullptr; }
@@ -19,12 +20,18 @@ public:
     void releaseRenderer();
 
 Q_SIGNALS:
-    // A render context was made: mpv switched video off when the previous one was freed.
+    // A render context was made: mpv switched video off when there was none.
     void rendererCreated();
+    void mousePressed(QMouseEvent* event);
+    void doubleClicked();
+    void escapePressed();
 
 protected:
     void initializeGL() override;
     void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     static void onUpdate(void* self);

@@ -3,6 +3,7 @@
 #include "player/TrackNavigation.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class DirList;
@@ -127,7 +128,11 @@ private:
     void runTrackSteps(TrackCommand command);
     void seekBy(QPushButton* button, double seconds);
     bool handleTypedCharacter(QChar character);
+    bool isPropagation(const QEvent* event, const QWidget* receiver) const;
 
     QPixmap m_skin;
     int m_titleLeft = TitleStartTwips;
+    // The key the window's key handling saw last, and where it first arrived.
+    const QEvent* m_lastKey = nullptr;
+    QPointer<QWidget> m_lastKeyReceiver;
 };

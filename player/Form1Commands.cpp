@@ -88,11 +88,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this || isPropagation(event, widget))
+        return false;
     // Only the first delivery: to the focused control, or to the window when none has focus.
     QWidget* focused = QApplication::focusWidget();
-    const bool firstDelivery = widget == focused || (!focused && widget == this);
-    if (!firstDelivery || widget->window() != this)
+    if (widget != focused && (focused || widget != this))
         return false;
+    m_lastKey = event;
+    m_lastKeyReceiver = widget;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
         Command7->click();
@@ -104,6 +107,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     if (key->text().size() == 1)
         handleTypedCharacter(key->text().at(0));
     return false;
+}
+
+// A key the focused control ignores travels on to its parents. A command may have moved the
+// focus meanwhile (About even closes a window), so the same key must not count twice.
+bool Form1::isPropagation(const QEvent* event, const QWidget* receiver) const
+{
+    return event == m_lastKey && m_lastKeyReceiver && receiver != m_lastKeyReceiver &&
+           receiver->isAncestorOf(m_lastKeyReceiver);
 }
 
 bool Form1::handleTypedCharacter(QChar character)

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void typedLetterAlsoReachesTheFocusedControl();
     void lettersInOtherWindowsRunNothing();
     void setSkinTwiceLeavesOneChooser();
+    void letterRunsItsCommandOnceEvenWhenTheFocusIsGone();
     void aboutTextByteForByte();
     void aboutFromTheMenuMovesTheFocus();
     void escapeFromEveryControlRunsExitOnce_data();
@@ -322,6 +323,27 @@ void TestCommands::setSkinTwiceLeavesOneChooser()
     QTest::keyClick(QApplication::focusWidget(), 's');
     QVERIFY(first.isNull()); // the first one is gone...
     QVERIFY(m_program->setSkin().chooser()); // ...and a fresh one is open
+}
+
+void TestCommands::letterRunsItsCommandOnceEvenWhenTheFocusIsGone()
+{
+    // Closing the box can leave no window active; the a then travels on to the main window,
+    // where it must not open About a second time.
+    Form1& form = m_program->window();
+    int boxes = 0;
+    auto* poll = new QTimer(m_program.get());
+    connect(poll, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            box->accept();
+            QApplication::setActiveWindow(nullptr);
+        }
+    });
+    poll->start(20);
+    form.Command9->setFocus();
+    QTest::keyClick(form.Command9, 'a');
+    QTest::qWait(300);
+    QCOMPARE(boxes, 1);
 }
 
 void TestCommands::aboutTextByteForByte()

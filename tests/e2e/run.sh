@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The real tembro-player under a virtual X display, driven like a user with xdotool:
+#   run.sh <tembro-player binary> <fixtures folder> <artifacts folder>
+# Screenshots are kept in the artifacts folder.
+set -euo pipefail
+
+binary=$1 fixtures=$2 artifacts=$3
+mkdir -p "$artifacts"
+work=$(mktemp -d /tmp/tembro-e2e.XXXXXX)
+trap 'kill "${player_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() { echo "e2e: FAIL: $*" >&2; exit 1; }
+step() { echo "e2e: $*"; }
+
+# A display of our own.
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
+export DISPLAY=":$number"
+
+# A fresh program folder with the real binary, and a folder of media to start in.
+program="$work/prog"
+media="$work/media"
+mkdir -p "$program" "$media/sub"
+cp "$binary" "$program/tembro-player"
+for f in tone.avi tone.dat tone.mp3 tone.mp2; do cp "$fixtures/$f" "$media/$f"; done
+cp "$fixtures/tone.mp3" "$media/sub/only.mp3"
+cp "$fixtures/pictures/wall.bmp" "$media/wall.bmp"
+
+# The id of the visible window with exactly this title; fails after 10 s.
+find_window() {
+    local id
+    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
+    [ -n "$id" ] || fail "no window \"$1\" appeared"
+    echo "$id"
+}
+
+start_player() {
+    (cd "$media" && exec "$program/tembro-player") >"$work/stdout" 2>"$work/stderr" &
+    player_pid=$!
+    window=$(find_window 'Tembro Player XP')
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 0.5
+}
+
+# Client-area coordinates of the design, in pixels.
+click2() { xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 60 1; }
+key() { xdotool key --delay 120 "$@"; sleep 0.4; }
+shot() { import -window root "$artifacts/$1.png"; }
+# Mean brightness (0..1) of a screen region WxH+X+Y.
+brightness() { convert "$artifacts/$1.png" -crop "$2" -colorspace Gray -format '%[fx:mean]' info:; }
+colour() { convert "$artifacts/$1.png" -format "%[pixel:p{$2}]" info:; }
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+end_player() {
+    local status=0
+    wait "$player_pid" || status=$?
+    player_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    if grep -E -i 'segmentation|aborted|terminate called|runtime error|AddressSanitizer|QObject::|QWidget::|QPainter::|QOpenGL|ASSERT' "$work/stderr"; then
+        fail "alarming output on stderr"
+    fi
+}
+
+quote() { printf '"%s"\r\n' "$1"; }
+
+step "start: the window maps with the player hidden"
+start_player
+shot e2e-01-start
+above "$(brightness e2e-01-start 200x100+20+20)" 0.02 || fail "no skin at the top left"
+
+step "double-click the first entry of File1: tone.avi plays"
+click2 400 169
+sleep 0.8
+shot e2e-02-playing
+above "$(brightness e2e-02-playing 220x190+10+10)" 0.2 || fail "no video in the player's area"
+
+step "right-click over the video opens the popup menu"
+xdotool mousemove --window "$window" 120 100 click 3
+sleep 0.5
+shot e2e-03-menu
+xdotool key Escape
+sleep 0.3
+kill -0 "$player_pid" || fail "Esc in the menu ended the program"
+
+step "Full Screen covers the screen with the video; Esc brings it back"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+click2 400 182 # tone.dat, a 1 s Video CD stream
+sleep 0.3
+xdotool mousemove --window "$window" 588 216 click 1 # Full Screen
+sleep 0.6
+shot e2e-04-fullscreen
+above "$(brightness e2e-04-fullscreen 300x200+800+500)" 0.1 || fail "full screen does not cover the screen"
+key Escape
+shot e2e-05-back
+kill -0 "$player_pid" || fail "Esc in full screen ended the program"
+above 0.02 "$(brightness e2e-05-back 300x200+800+500)" || fail "full screen did not end"
+
+step "browse into a subfolder with a double-click in Dir1, then Esc"
+# Dir1 lists "/", "tmp", the work folder, "media", then "sub".
+click2 440 129
+sleep 0.3
+shot e2e-06-sub
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+key Escape
+end_player
+[ "$(cat "$program/dir")" = "$(quote "$media/sub")" ] || fail "dir does not hold the subfolder: $(od -c "$program/dir" | head -3)"
+[ ! -e "$program/sk" ] || fail "sk written although the skin did not change"
+
+step "a second run opens in the subfolder; going back up is remembered"
+start_player
+shot e2e-07-second
+click2 440 111 # "media", one level up
+sleep 0.3
+key Escape
+end_player
+[ "$(cat "$program/dir")" = "$(quote "$media")" ] || fail "dir does not hold the parent folder"
+
+step "Set Skin with the letter s: pick wall.bmp, OK; the skin changes at once"
+start_player
+key s
+chooser=$(find_window 'Select a picture for skin')
+xdotool windowfocus --sync "$chooser" 2>/dev/null || true
+xdotool mousemove --window "$chooser" 40 145 click 1 # the first entry of its File1
+sleep 0.3
+shot e2e-08-chooser
+key Return # the default button: OK
+shot e2e-09-skin
+[ "$(colour e2e-09-skin 300,300)" = "srgb(170,34,102)" ] || fail "the new skin is not drawn"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+key Escape
+end_player
+[ "$(head -c 1 "$program/sk")" = '"' ] || fail "sk not written"
+grep -q "wall.bmp" "$program/sk" || fail "sk does not hold the skin"
+
+step "a keyboard-only session: p n r d w f Esc a s Esc Esc"
+start_player
+key p n r d w
+key f
+shot e2e-10-keyboard-fullscreen
+key Escape
+kill -0 "$player_pid" || fail "Esc in full screen ended the program"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+key a
+about=$(find_window 'About Tembro Player')
+shot e2e-11-about
+# Without a window manager nobody hands the box the keyboard: a click on it does.
+xdotool mousemove --window "$about" 20 20 click 1
+sleep 0.3
+key Return
+xdotool search --onlyvisible --name '^About Tembro Player$' >/dev/null && fail "Return did not close About"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+key s
+chooser=$(find_window 'Select a picture for skin')
+xdotool windowfocus --sync "$chooser" 2>/dev/null || true
+key Escape
+sleep 0.3
+xdotool search --onlyvisible --name '^Select a picture for skin$' >/dev/null && fail "Esc did not close the chooser"
+kill -0 "$player_pid" || fail "Esc in the chooser ended the program"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+key Escape
+end_player
+[ "$(cat "$program/dir")" = "$(quote "$media")" ] || fail "dir changed by a session that did not browse"
+grep -q "wall.bmp" "$program/sk" || fail "sk lost its skin"
+
+echo "e2e: 1 passed, 0 failed"
