@@ -23,3 +23,6 @@ private:
 
 // Glob match of a folded name against one folded entry; "*" matches any run of bytes.
 bool matchesGlob(const char* name, qsizetype nameLength, const QByteArray& glob);
+// The same, folding each byte of the name with `fold` as it goes.
+bool matchesGlob(const char* name, qsizetype nameLength, const QByteArray& glob,
+                 char (*fold)(char));
