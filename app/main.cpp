@@ -1,10 +1,8 @@
 #include "app/Program.h"
 #include "controls/VolumeSource.h"
-#include "media/MediaPlayer.h"
 #include "player/Form1.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -18,7 +16,5 @@ int main(int argc, char* argv[])
     Program program(QCoreApplication::applicationDirPath(), volumes,
                     [] { QCoreApplication::exit(0); });
     program.window().show();
-    // The engine is loaded once the window is up, so that it never delays the window.
-    QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
     return app.exec();
 }

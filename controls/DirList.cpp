@@ -1,6 +1,7 @@
 #include "controls/DirList.h"
 
 #include "controls/DirectoryScan.h"
+#include "controls/ListIcons.h"
 #include "controls/NaturalSort.h"
 #include "controls/VolumeSource.h"
 
@@ -8,7 +9,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyle>
+
 
 namespace {
 constexpr int PathRole = Qt::UserRole + 1;
@@ -65,8 +66,8 @@ void DirList::refresh()
 void DirList::rebuild()
 {
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon openIcon = ListIcons::folder(true);
+    const QIcon closedIcon = ListIcons::folder(false);
 
     // The chain of parents from "/" down to the current folder.
     QStringList chain;

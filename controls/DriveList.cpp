@@ -1,6 +1,6 @@
 #include "controls/DriveList.h"
 
-#include <QStyle>
+#include "controls/ListIcons.h"
 
 DriveList::DriveList(const VolumeSource& volumes, QWidget* parent)
     : QComboBox(parent), m_source(volumes)
@@ -50,15 +50,10 @@ void DriveList::refresh()
     m_volumes = m_source.volumes();
     clear();
     for (const Volume& volume : m_volumes) {
-        QStyle::StandardPixmap icon = QStyle::SP_DriveHDIcon;
-        if (volume.kind == Volume::Kind::Optical)
-            icon = QStyle::SP_DriveCDIcon;
-        else if (volume.kind == Volume::Kind::Removable)
-            icon = QStyle::SP_DriveFDIcon;
         const QString text = volume.label.isEmpty()
                                  ? volume.designation()
                                  : QStringLiteral("%1  [%2]").arg(volume.designation(), volume.label);
-        addItem(style()->standardIcon(icon), text);
+        addItem(ListIcons::drive(volume.kind), text);
     }
     for (int i = 0; i < m_volumes.size(); ++i) {
         if (m_volumes[i].designation() == current)

@@ -138,7 +138,8 @@ void MediaPlayer::createVideoWidget(bool withSurface)
     const bool inSeparateWindow = old && m_window && old->parentWidget() == m_window;
     if (withSurface) {
         m_surface = new VideoSurface(*m_engine);
-        // Without a render context mpv switches video off; a new one switches it back on.
+        // Files start with video off until the render context exists (the surface makes it
+        // when first shown); then video is switched on, for the file playing too.
         connect(m_surface, &VideoSurface::rendererCreated, this, [this] {
             if (m_engine)
                 m_engine->setString("vid", "auto");
@@ -198,6 +199,8 @@ void MediaPlayer::load(const QString& name)
         m_engine->command({"stop"});
         return;
     }
+    if (m_surface)
+        m_engine->setString("vid", m_surface->hasRenderer() ? "auto" : "no");
     // Always an absolute path, so that mpv never takes a name for a URL or for "-" (stdin).
     const QString path = QFileInfo(name).isAbsolute() ? name : QFileInfo(name).absoluteFilePath();
     const std::optional<qint64> id = m_engine->loadFile(QFile::encodeName(path));

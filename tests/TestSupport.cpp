@@ -8,6 +8,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Threads the engine's libraries leave behind finish exiting a moment after the engine is gone;
+// the leak check at exit must not find one half-way out.
+struct LetThreadsFinish {
+    ~LetThreadsFinish() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+} letThreadsFinish;
+
+} // namespace
+
 namespace TestSupport {
 
 QString fixture(const QString& name)

@@ -194,7 +194,7 @@ void TestStartupExit::brokenOrMissingSkinKeepsTheBuiltIn_data()
     QTest::addColumn<QByteArray>("pictureBytes"); // empty: no file at all
     QTest::newRow("missing") << QByteArray();
     QTest::newRow("not a picture") << QByteArray("hello, I am text");
-    QTest::newRow("damaged jpeg") << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00garbage", 20);
+    QTest::newRow("damaged jpeg") << QByteArray::fromHex("ffd8ffe000104a46494600") + "garbage";
 }
 
 void TestStartupExit::brokenOrMissingSkinKeepsTheBuiltIn()

@@ -52,12 +52,26 @@ shot() { import -window root "$artifacts/$1.png"; }
 brightness() { convert "$artifacts/$1.png" -crop "$2" -colorspace Gray -format '%[fx:mean]' info:; }
 colour() { convert "$artifacts/$1.png" -format "%[pixel:p{$2}]" info:; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# Takes screenshot $1 until region $2 is brighter than $3 (or, with "dark", darker); 10 s at most.
+wait_shot() {
+    local name=$1 region=$2 level=$3 mode=${4:-bright}
+    for _ in $(seq 40); do
+        shot "$name"
+        local b; b=$(brightness "$name" "$region")
+        if [ "$mode" = dark ]; then above "$level" "$b" && return 0; else above "$b" "$level" && return 0; fi
+        sleep 0.25
+    done
+    return 1
+}
 
 end_player() {
     local status=0
     wait "$player_pid" || status=$?
     player_pid=
-    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    if [ "$status" -ne 0 ]; then
+        grep -v -E '^ALSA|pw.conf' "$work/stderr" | tail -n 40 >&2
+        fail "the program ended with status $status"
+    fi
     if grep -E -i 'segmentation|aborted|terminate called|runtime error|AddressSanitizer|QObject::|QWidget::|QPainter::|QOpenGL|ASSERT' "$work/stderr"; then
         fail "alarming output on stderr"
     fi
@@ -72,9 +86,7 @@ above "$(brightness e2e-01-start 200x100+20+20)" 0.02 || fail "no skin at the to
 
 step "double-click the first entry of File1: tone.avi plays"
 click2 400 169
-sleep 0.8
-shot e2e-02-playing
-above "$(brightness e2e-02-playing 220x190+10+10)" 0.2 || fail "no video in the player's area"
+wait_shot e2e-02-playing 220x190+10+10 0.2 || fail "no video in the player's area"
 
 step "right-click over the video opens the popup menu"
 xdotool mousemove --window "$window" 120 100 click 3
@@ -89,13 +101,10 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 click2 400 182 # tone.dat, a 1 s Video CD stream
 sleep 0.3
 xdotool mousemove --window "$window" 588 216 click 1 # Full Screen
-sleep 0.6
-shot e2e-04-fullscreen
-above "$(brightness e2e-04-fullscreen 300x200+800+500)" 0.1 || fail "full screen does not cover the screen"
+wait_shot e2e-04-fullscreen 300x200+800+500 0.1 || fail "full screen does not cover the screen"
 key Escape
-shot e2e-05-back
+wait_shot e2e-05-back 300x200+800+500 0.02 dark || fail "full screen did not end"
 kill -0 "$player_pid" || fail "Esc in full screen ended the program"
-above 0.02 "$(brightness e2e-05-back 300x200+800+500)" || fail "full screen did not end"
 
 step "browse into a subfolder with a double-click in Dir1, then Esc"
 # Dir1 lists "/", "tmp", the work folder, "media", then "sub".
