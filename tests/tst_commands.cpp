@@ -144,7 +144,12 @@ void TestCommands::prepareSeek()
     player.togglePause();
     QTRY_VERIFY(player.isPaused());
     player.setCurrentPosition(10);
-    QTest::qWait(200);
+    // Until the paused position has stopped moving after the seek.
+    double last = -1;
+    for (int i = 0; i < 50 && player.CurrentPosition().value_or(-2) != last; ++i) {
+        last = player.CurrentPosition().value_or(-2);
+        QTest::qWait(60);
+    }
 }
 
 void TestCommands::routes_data()

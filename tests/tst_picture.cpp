@@ -18,6 +18,20 @@ using namespace TestSupport;
 // Where a seek lands as the player reports it: the null sound output keeps 0.2 s buffered.
 constexpr double Landing = 0.35;
 
+// The paused player's position once it has stopped moving after a seek.
+double settledPosition(MediaPlayer& player)
+{
+    double last = -1000;
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(60);
+        const double now = player.CurrentPosition().value_or(-1000);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
 class TestPicture : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -70,13 +84,13 @@ void TestPicture::forwardAndRewindHandOverExactly15Seconds()
 {
     Form1& form = *m_form;
     playPaused("long.mp3", 12.5);
-    const double before = *form.MediaPlayer1->CurrentPosition();
+    const double before = settledPosition(*form.MediaPlayer1);
     QTest::mouseClick(form.Command8, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), form.Command8);
     QCOMPARE(*form.MediaPlayer1->lastRequestedPosition(), before + 15.0);
     QTRY_VERIFY(qAbs(*form.MediaPlayer1->CurrentPosition() - (before + 15.0)) < Landing);
 
-    const double middle = *form.MediaPlayer1->CurrentPosition();
+    const double middle = settledPosition(*form.MediaPlayer1);
     QTest::mouseClick(form.Command9, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), form.Command9);
     QCOMPARE(*form.MediaPlayer1->lastRequestedPosition(), middle - 15.0);
@@ -87,14 +101,14 @@ void TestPicture::seekingPastEitherEndCarriesOn()
 {
     Form1& form = *m_form;
     playPaused("long.mp3", 5.0);
-    const double early = *form.MediaPlayer1->CurrentPosition();
+    const double early = settledPosition(*form.MediaPlayer1);
     form.rewind();
     QCOMPARE(*form.MediaPlayer1->lastRequestedPosition(), early - 15.0); // negative, unbounded
     QTRY_VERIFY(form.MediaPlayer1->CurrentPosition().value_or(-1) > -Landing); // clamped to 0
 
     QVERIFY(form.MediaPlayer1->setCurrentPosition(27.0));
     QTRY_VERIFY(qAbs(form.MediaPlayer1->CurrentPosition().value_or(0) - 27.0) < Landing);
-    const double late = *form.MediaPlayer1->CurrentPosition();
+    const double late = settledPosition(*form.MediaPlayer1);
     form.forward();
     QCOMPARE(*form.MediaPlayer1->lastRequestedPosition(), late + 15.0); // past the end
     // The player ends the file or stops on its end; the window carries on either way.
