@@ -1,0 +1,209 @@
+// Bad input of every kind: broken and odd media in the real folder loop, folders and volumes
+// that vanish, a kill while the settings are written, and a player that media cannot steer.
+#include "TestSupport.h"
+
+#include "app/SettingsFile.h"
+#include "controls/DirList.h"
+#include "controls/DriveList.h"
+#include "controls/FileList.h"
+#include "media/MediaPlayer.h"
+#include "player/Form1.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+
+QByteArray fixtureBytes(const QString& name)
+{
+    QFile file(fixture(name));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
+
+class TestHardEdges : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { useFastEngine(); }
+    void loopCarriesOnPastBrokenAndOddFiles();
+    void folderOfBrokenFilesDoesNotSpin();
+    void videoCdAndFolderVanishWhilePlaying();
+    void killDuringTheWriteNeverLeavesAHalfFile();
+    void mediaCannotMakeThePlayerOpenOtherFiles_data();
+    void mediaCannotMakeThePlayerOpenOtherFiles();
+    void userMpvConfigurationHasNoEffect();
+};
+
+void TestHardEdges::loopCarriesOnPastBrokenAndOddFiles()
+{
+    FakeMachine machine;
+    const QString folder = machine.disk + "/corpus";
+    QDir().mkpath(folder);
+    int good = 0;
+    // Every media fixture, whole and truncated at several points.
+    for (const char* name : {"tone.dat", "tone.mp3", "tone.mp2", "tone.avi", "tone.mpa",
+                             "tone.mpe", "tone.wma"}) {
+        const QByteArray bytes = fixtureBytes(name);
+        const QString ending = QString::fromLatin1(name).mid(4);
+        makeFile(folder + "/whole" + ending, bytes);
+        ++good;
+        for (int percent : {1, 30, 70})
+            makeFile(folder + QStringLiteral("/cut %1%2").arg(percent).arg(ending),
+                     bytes.left(bytes.size() * percent / 100));
+        makeFile(folder + "/empty" + ending);
+        QByteArray noise(3000, '\0');
+        for (char& c : noise)
+            c = char(QRandomGenerator::global()->bounded(256));
+        makeFile(folder + "/noise" + ending, noise);
+    }
+    // Odd names, playable ones among them.
+    for (const char* odd : {"-leading dash.mp3", "with, comma.mp3", "\"quoted\".mp3",
+                            "spaces  in  name.mp3", "Ünïcödé 日本.mp3", "--.mp3"}) {
+        copyFixture("tone.mp3", folder + '/' + QString::fromUtf8(odd));
+        ++good;
+    }
+    QDir().mkpath(folder + "/folder.mp3"); // a folder whose name matches: not listed
+    makeFile(folder + "/unreadable.mp3", fixtureBytes("tone.mp3"));
+    QFile::setPermissions(folder + "/unreadable.mp3", QFileDevice::Permissions());
+
+    Form1 form(*machine.volumes);
+    QVERIFY(form.Dir1->setPath(folder));
+    const int entries = form.File1->count();
+    QCOMPARE(entries, 7 * 6 + 6 + 1);
+    QSignalSpy started(form.MediaPlayer1, &MediaPlayer::playbackStarted);
+    QSignalSpy ends(form.MediaPlayer1, &MediaPlayer::EndOfStream);
+    form.Command2->click();
+    // Twice round the whole folder, with no user action.
+    QTRY_VERIFY_WITH_TIMEOUT(ends.count() >= 2 * entries, 120000);
+    QVERIFY2(started.count() >= 2 * good, qPrintable(QString::number(started.count())));
+    QCOMPARE(form.File1->count(), entries);
+    // The window still answers: Previous steps back from where the loop stands.
+    const qint16 at = form.CurrentIndex;
+    form.Command4->click();
+    QCOMPARE(form.CurrentIndex, qint16(at == 0 ? 0 : at - 1));
+}
+
+void TestHardEdges::folderOfBrokenFilesDoesNotSpin()
+{
+    FakeMachine machine;
+    const QString folder = machine.disk + "/broken";
+    for (int i = 0; i < 5; ++i)
+        makeFile(folder + QStringLiteral("/broken %1.mp3").arg(i), "no sound here");
+    Form1 form(*machine.volumes);
+    QVERIFY(form.Dir1->setPath(folder));
+    QSignalSpy ends(form.MediaPlayer1, &MediaPlayer::EndOfStream);
+    form.Command2->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ends.count(), MediaPlayer::MaxFailuresInRow, 30000);
+    QTest::qWait(1000);
+    QCOMPARE(ends.count(), MediaPlayer::MaxFailuresInRow); // idle now, not spinning
+}
+
+void TestHardEdges::videoCdAndFolderVanishWhilePlaying()
+{
+    FakeMachine machine;
+    Form1 form(*machine.volumes);
+    form.Command1->click(); // Play VCD
+    QVERIFY(waitForPlayback(*form.MediaPlayer1));
+    QDir(machine.videoCd).removeRecursively(); // the disc is taken out
+    form.Command5->click();                    // Next: a name that is gone now
+    QVERIFY(waitForEnds(*form.MediaPlayer1, 1));
+    form.Dir1->refresh();
+    QVERIFY(form.Dir1->path().startsWith(machine.root.path()));
+    QCOMPARE(form.File1->count(), 0);
+    form.Command1->click(); // Play VCD again on the empty drive
+    QCOMPARE(form.CurrentIndex, qint16(0));
+    QVERIFY(form.Drive1->setDrive(machine.disk + '/'));
+    QCOMPARE(form.Dir1->path(), machine.disk + '/');
+}
+
+void TestHardEdges::killDuringTheWriteNeverLeavesAHalfFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/dir";
+    const QByteArray old = SettingsFile::encode({"/old"});
+    makeFile(path, old);
+    const int valueSize = 4 << 20; // a write long enough to be caught in the middle
+    const QByteArray fresh = SettingsFile::encode({"/new" + QByteArray(valueSize, 'x')});
+    int caughtOld = 0, caughtNew = 0;
+    for (int round = 0; round < 12; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(SETTINGS_WRITER), {path, QString::number(valueSize)});
+        QVERIFY(writer.waitForStarted());
+        QTest::qWait(20 + QRandomGenerator::global()->bounded(60));
+        writer.kill();
+        writer.waitForFinished();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray now = file.readAll();
+        QVERIFY2(now == old || now == fresh, "a half-written settings file");
+        (now == old ? caughtOld : caughtNew)++;
+    }
+    QVERIFY(caughtNew > 0);
+}
+
+void TestHardEdges::mediaCannotMakeThePlayerOpenOtherFiles_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    const QByteArray target = QFile::encodeName(fixture("tone.mp3"));
+    QTest::newRow("playlist named mp3") << "#EXTM3U\n" + target + "\n";
+    QTest::newRow("bare list of paths") << target + "\n" + target + "\n";
+    QTest::newRow("EDL named mp3") << "# mpv EDL v0\n" + target + ",0,1\n";
+    QTest::newRow("file URL") << "#EXTM3U\nfile://" + target + "\n";
+    QTest::newRow("network URL") << QByteArray("#EXTM3U\nhttp://127.0.0.1:9/x.mp3\n");
+    QTest::newRow("ffconcat") << "ffconcat version 1.0\nfile '" + target + "'\n";
+}
+
+void TestHardEdges::mediaCannotMakeThePlayerOpenOtherFiles()
+{
+    QFETCH(QByteArray, contents);
+    QTemporaryDir dir;
+    const QString trap = dir.path() + "/trap.mp3";
+    makeFile(trap, contents);
+    MediaPlayer player;
+    QSignalSpy started(&player, &MediaPlayer::playbackStarted);
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.setFileName(trap);
+    QVERIFY(ends.wait(10000));
+    QTest::qWait(300);
+    QCOMPARE(started.count(), 0); // nothing it names was played
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(ends.first().first().toInt(), 1); // a file that could not be played
+}
+
+void TestHardEdges::userMpvConfigurationHasNoEffect()
+{
+    QTemporaryDir home;
+    const QByteArray conf = "volume=13\nmute=yes\nstart=20\nloop-file=inf\n";
+    makeFile(home.path() + "/.config/mpv/mpv.conf", conf);
+    makeFile(home.path() + "/.mpv/config", conf);
+    makeFile(home.path() + "/.config/mpv/scripts/quit.lua", "mp.command('quit')\n");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    MediaPlayer player;
+    int volume = -1;
+    bool muted = true;
+    connect(&player, &MediaPlayer::volumeChanged, this, [&](int v, bool m) {
+        volume = v;
+        muted = m;
+    });
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    QTRY_COMPARE(volume, 100);
+    QVERIFY(!muted);
+    QVERIFY(player.CurrentPosition().value_or(99) < 15); // not started at 20 s
+    QVERIFY(waitForEnds(player, 1, 20000)); // it ends: no endless loop, no script quit it
+    qputenv("HOME", oldHome);
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+QTEST_MAIN(TestHardEdges)
+#include "tst_hardedges.moc"
