@@ -69,7 +69,8 @@ printf '  %-42s %8d KB\n' "bare window, idle" "$bare_idle" "Tembro Player XP, id
 awk -v a="$ours_idle" -v b="$bare_idle" 'BEGIN { printf "  idle ratio %.2fx   (goal <= 1.5x the bare window)\n", a / b }'
 printf '  %-42s %8d KB\n' "Tembro Player XP, playing" "$ours_playing"
 if command -v mpv >/dev/null; then
-    mpv --no-config --really-quiet --vo=gpu --gpu-api=opengl --gpu-sw=yes --hwdec=no --ao=null --loop-file=inf \
+    # Like the player, mpv looks for a sound output and falls back to none.
+    mpv --no-config --really-quiet --vo=gpu --gpu-api=opengl --gpu-sw=yes --hwdec=no --audio-fallback-to-null=yes --loop-file=inf \
         --geometry=239x211 "$work/media/tone.dat" >/dev/null 2>&1 &
     mpv_pid=$!
     sleep 3

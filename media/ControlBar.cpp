@@ -1,11 +1,11 @@
 #include "media/ControlBar.h"
 
+#include "media/BarIcons.h"
 #include "media/MediaPlayer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,10 +17,10 @@ QString clockText(double seconds)
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
-QToolButton* makeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip)
+QToolButton* makeButton(QWidget* parent, BarIcons::Kind icon, const QString& tip)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(BarIcons::icon(icon));
     button->setToolTip(tip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -46,13 +46,13 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
     m_position->setObjectName(QStringLiteral("positionSlider"));
     m_position->setFocusPolicy(Qt::NoFocus);
     m_position->setRange(0, 0);
-    m_playPause = makeButton(this, QStyle::SP_MediaPlay, tr("Play / Pause"));
-    m_stop = makeButton(this, QStyle::SP_MediaStop, tr("Stop"));
+    m_playPause = makeButton(this, BarIcons::Kind::Play, tr("Play / Pause"));
+    m_stop = makeButton(this, BarIcons::Kind::Stop, tr("Stop"));
     m_time = new QLabel(this);
     QFont small = m_time->font();
     small.setPointSizeF(7.5);
     m_time->setFont(small);
-    m_mute = makeButton(this, QStyle::SP_MediaVolume, tr("Mute"));
+    m_mute = makeButton(this, BarIcons::Kind::Volume, tr("Mute"));
     m_volume = new QSlider(Qt::Horizontal, this);
     m_volume->setObjectName(QStringLiteral("volumeSlider"));
     m_volume->setFocusPolicy(Qt::NoFocus);
@@ -104,16 +104,14 @@ void ControlBar::showDuration(double seconds)
 
 void ControlBar::showPaused(bool paused)
 {
-    m_playPause->setIcon(style()->standardIcon(paused ? QStyle::SP_MediaPlay
-                                                      : QStyle::SP_MediaPause));
+    m_playPause->setIcon(BarIcons::icon(paused ? BarIcons::Kind::Play : BarIcons::Kind::Pause));
 }
 
 void ControlBar::showVolume(int percent, bool muted)
 {
     const QSignalBlocker blocker(m_volume);
     m_volume->setValue(percent);
-    m_mute->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted
-                                                : QStyle::SP_MediaVolume));
+    m_mute->setIcon(BarIcons::icon(muted ? BarIcons::Kind::Muted : BarIcons::Kind::Volume));
 }
 
 void ControlBar::updateTimeText()

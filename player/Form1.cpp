@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <future>
+
 const QString Form1::PlaylistPattern = QStringLiteral("*.dat ;*.mp3;*.mp2;*.avi;*.mpa;*.mpe;*.wma");
 
 namespace {
@@ -64,11 +66,13 @@ static void registerResources()
 Form1::Form1(const VolumeSource& volumes, QWidget* parent) : QWidget(parent)
 {
     registerResources();
+    // The built-in skin decodes on a worker thread while the controls are made.
+    auto builtInSkin = std::async(std::launch::async,
+                                  [] { return loadPicture(QStringLiteral(":/tembro/skin.jpg")); });
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tembro Player XP"));
     setWindowIcon(QIcon(QStringLiteral(":/tembro/icon.png")));
     setFixedSize(twipsToPixels(9435), twipsToPixels(5385));
-    setSkin(QStringLiteral(":/tembro/skin.jpg"));
 
     // Created in stacking order: the labels and the frame on the window's surface first, then
     // the lists, the buttons and the player above them.
@@ -88,6 +92,7 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent) : QWidget(parent)
     showWorkingFolder();
     connectRoutes();
     qApp->installEventFilter(this);
+    m_skin = QPixmap::fromImage(builtInSkin.get());
 }
 
 Form1::~Form1()
