@@ -22,7 +22,8 @@ QString decoded(const std::optional<QByteArray>& value, const QString& previous)
 
 Program::Program(const QString& programFolder, const VolumeSource& volumes,
                  std::function<void()> endProgram)
-    : m_window(std::make_unique<Form1>(volumes)), m_endProgram(std::move(endProgram))
+    : m_window(std::make_unique<Form1>(volumes))
+    , m_endProgram(std::move(endProgram))
 {
     m_setSkin = std::make_unique<SetSkinCommand>(
         Module1::SkinPath, Module1::SkinFolder, volumes, m_window->windowIcon(),

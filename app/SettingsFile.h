@@ -13,7 +13,10 @@ namespace SettingsFile {
 // Reads values one after another from a file's bytes.
 class Reader {
 public:
-    explicit Reader(QByteArray data) : m_data(std::move(data)) {}
+    explicit Reader(QByteArray data)
+        : m_data(std::move(data))
+    {
+    }
     // The next value; nothing when the end of the data comes before any value character.
     std::optional<QByteArray> readValue();
 

@@ -31,7 +31,8 @@ std::vector<double> ourGaps(const QString& folder, int advances)
     clock.start();
     qint64 endedAt = -1;
     std::vector<double> gaps;
-    QObject::connect(form.MediaPlayer1, &MediaPlayer::EndOfStream, [&] { endedAt = clock.nsecsElapsed(); });
+    QObject::connect(form.MediaPlayer1, &MediaPlayer::EndOfStream,
+                     [&] { endedAt = clock.nsecsElapsed(); });
     QObject::connect(form.MediaPlayer1, &MediaPlayer::playbackStarted, [&] {
         if (endedAt >= 0)
             gaps.push_back((clock.nsecsElapsed() - endedAt) / 1e6);
@@ -47,8 +48,11 @@ std::vector<double> mpvPlaylistGaps(const QString& folder, int advances)
     const MpvLibrary* api = MpvLibrary::get();
     std::setlocale(LC_NUMERIC, "C");
     mpv_handle* mpv = api->create();
-    for (auto [k, v] : {std::pair{"config", "no"}, {"vo", "null"}, {"ao", "null"},
-                        {"loop-playlist", "inf"}, {"idle", "yes"}})
+    for (auto [k, v] : {std::pair{"config", "no"},
+                        {"vo", "null"},
+                        {"ao", "null"},
+                        {"loop-playlist", "inf"},
+                        {"idle", "yes"}})
         api->setOptionString(mpv, k, v);
     api->initialize(mpv);
     for (const char* name : files) {

@@ -63,9 +63,10 @@ int main(int argc, char* argv[])
     const double heapEnd = heapKb();
     const long rssEnd = residentKb();
     std::printf("soak: %d auto-advances\n", ends);
-    std::printf("  heap in use  after %5d: %8.0f KB   after %5d: %8.0f KB   growth %.3f KB/advance\n",
-                warmUp, heapStart, ends, heapEnd, (heapEnd - heapStart) / (ends - warmUp));
-    std::printf("  resident     after %5d: %8ld KB   after %5d: %8ld KB\n", warmUp, rssStart,
-                ends, rssEnd);
+    std::printf(
+        "  heap in use  after %5d: %8.0f KB   after %5d: %8.0f KB   growth %.3f KB/advance\n",
+        warmUp, heapStart, ends, heapEnd, (heapEnd - heapStart) / (ends - warmUp));
+    std::printf("  resident     after %5d: %8ld KB   after %5d: %8ld KB\n", warmUp, rssStart, ends,
+                rssEnd);
     return 0;
 }

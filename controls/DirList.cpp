@@ -10,13 +10,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-
 namespace {
 constexpr int PathRole = Qt::UserRole + 1;
 }
 
 DirList::DirList(const VolumeSource& volumes, QWidget* parent)
-    : QListWidget(parent), m_volumes(volumes)
+    : QListWidget(parent)
+    , m_volumes(volumes)
 {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);

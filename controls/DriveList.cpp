@@ -3,7 +3,8 @@
 #include "controls/ListIcons.h"
 
 DriveList::DriveList(const VolumeSource& volumes, QWidget* parent)
-    : QComboBox(parent), m_source(volumes)
+    : QComboBox(parent)
+    , m_source(volumes)
 {
     refresh();
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::driveChanged);
@@ -23,8 +24,7 @@ QString DriveList::driveAt(int index) const
 
 bool DriveList::isOpticalAt(int index) const
 {
-    return index >= 0 && index < m_volumes.size() &&
-           m_volumes[index].kind == Volume::Kind::Optical;
+    return index >= 0 && index < m_volumes.size() && m_volumes[index].kind == Volume::Kind::Optical;
 }
 
 bool DriveList::setDrive(const QString& designation)
@@ -50,9 +50,10 @@ void DriveList::refresh()
     m_volumes = m_source.volumes();
     clear();
     for (const Volume& volume : m_volumes) {
-        const QString text = volume.label.isEmpty()
-                                 ? volume.designation()
-                                 : QStringLiteral("%1  [%2]").arg(volume.designation(), volume.label);
+        const QString text =
+            volume.label.isEmpty()
+                ? volume.designation()
+                : QStringLiteral("%1  [%2]").arg(volume.designation(), volume.label);
         addItem(ListIcons::drive(volume.kind), text);
     }
     for (int i = 0; i < m_volumes.size(); ++i) {

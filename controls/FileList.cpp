@@ -6,7 +6,8 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
-FileList::FileList(QWidget* parent) : QListView(parent)
+FileList::FileList(QWidget* parent)
+    : QListView(parent)
 {
     setModel(&m_model);
     setUniformItemSizes(true);

@@ -22,8 +22,8 @@ QIcon drawFolder(bool open)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor(150, 110, 20));
     p.setBrush(QColor(240, 200, 80));
-    p.drawRect(QRectF(1.5, 3.5, 6, 2));       // the tab
-    p.drawRect(QRectF(1.5, 4.5, 13, 9.5));    // the back
+    p.drawRect(QRectF(1.5, 3.5, 6, 2));    // the tab
+    p.drawRect(QRectF(1.5, 4.5, 13, 9.5)); // the back
     if (open) {
         QPainterPath front;
         front.moveTo(3.5, 7.5);
@@ -49,8 +49,7 @@ QIcon drawDrive(Volume::Kind kind)
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(6, 6, 4, 4));
     } else {
-        p.setBrush(kind == Volume::Kind::Removable ? QColor(120, 170, 220)
-                                                   : QColor(180, 185, 195));
+        p.setBrush(kind == Volume::Kind::Removable ? QColor(120, 170, 220) : QColor(180, 185, 195));
         p.drawRoundedRect(QRectF(1.5, 4.5, 13, 7), 1.5, 1.5);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(60, 200, 90));

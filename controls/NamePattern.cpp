@@ -2,7 +2,8 @@
 
 #include "controls/NaturalSort.h"
 
-NamePattern::NamePattern(const QString& pattern) : m_text(pattern)
+NamePattern::NamePattern(const QString& pattern)
+    : m_text(pattern)
 {
     for (const QString& entry : pattern.split(QLatin1Char(';'))) {
         const QString trimmed = entry.trimmed();
@@ -69,8 +70,7 @@ bool matchesGlob(const char* name, qsizetype nameLength, const QByteArray& glob)
     return matchesGlob(name, nameLength, glob, [](char c) { return c; });
 }
 
-bool matchesGlob(const char* name, qsizetype nameLength, const QByteArray& glob,
-                 char (*fold)(char))
+bool matchesGlob(const char* name, qsizetype nameLength, const QByteArray& glob, char (*fold)(char))
 {
     // Iterative matcher with one backtrack point: linear for the patterns we meet.
     qsizetype n = 0, g = 0, starG = -1, starN = 0;

@@ -24,7 +24,10 @@ QByteArray foldCase(const QByteArray& utf8)
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Compares the digit runs starting at a[i] and b[j] by value; advances both past their runs.
 int compareNumbers(const QByteArray& a, qsizetype& i, const QByteArray& b, qsizetype& j)

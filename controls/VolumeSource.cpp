@@ -14,14 +14,14 @@ namespace {
 bool isPseudoFileSystem(const QByteArray& type, const QString& mountPoint)
 {
     static const QByteArrayList pseudo = {
-        "proc",   "sysfs",   "tmpfs",     "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs",
-        "pstore", "debugfs", "tracefs",   "configfs", "fusectl", "mqueue", "hugetlbfs", "bpf",
-        "autofs", "binfmt_misc", "efivarfs", "squashfs", "nsfs", "rpc_pipefs", "ramfs", "overlay",
-        "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs"};
+        "proc",       "sysfs",  "tmpfs",   "devtmpfs",        "devpts",      "cgroup",    "cgroup2",
+        "securityfs", "pstore", "debugfs", "tracefs",         "configfs",    "fusectl",   "mqueue",
+        "hugetlbfs",  "bpf",    "autofs",  "binfmt_misc",     "efivarfs",    "squashfs",  "nsfs",
+        "rpc_pipefs", "ramfs",  "overlay", "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs"};
     if (pseudo.contains(type))
         return true;
-    static const QStringList systemPrefixes = {"/proc", "/sys", "/dev", "/run", "/boot", "/snap",
-                                               "/var/lib", "/etc"};
+    static const QStringList systemPrefixes = {"/proc", "/sys",  "/dev",     "/run",
+                                               "/boot", "/snap", "/var/lib", "/etc"};
     const bool underRunMedia = mountPoint.startsWith(QLatin1String("/run/media/"));
     for (const QString& prefix : systemPrefixes) {
         if (!underRunMedia && (mountPoint == prefix || mountPoint.startsWith(prefix + '/')))
@@ -38,7 +38,8 @@ Volume::Kind kindOf(const QStorageInfo& info)
         device.startsWith("/dev/cdrom"))
         return Volume::Kind::Optical;
     const QString mount = info.rootPath();
-    if (mount.startsWith(QLatin1String("/media/")) || mount.startsWith(QLatin1String("/run/media/")))
+    if (mount.startsWith(QLatin1String("/media/")) ||
+        mount.startsWith(QLatin1String("/run/media/")))
         return Volume::Kind::Removable;
     return Volume::Kind::Disk;
 }

@@ -33,7 +33,10 @@ public:
 // A fixed list, in the order given.
 class FixedVolumeSource final : public VolumeSource {
 public:
-    explicit FixedVolumeSource(QList<Volume> volumes) : m_volumes(std::move(volumes)) {}
+    explicit FixedVolumeSource(QList<Volume> volumes)
+        : m_volumes(std::move(volumes))
+    {
+    }
     QList<Volume> volumes() const override { return m_volumes; }
 
 private:

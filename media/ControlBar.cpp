@@ -32,7 +32,8 @@ QToolButton* makeButton(QWidget* parent, BarIcons::Kind icon, const QString& tip
 } // namespace
 
 ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
-    : QWidget(parent), m_player(player)
+    : QWidget(parent)
+    , m_player(player)
 {
     setObjectName(QStringLiteral("ControlBar"));
     setFixedHeight(Height);

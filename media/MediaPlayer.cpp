@@ -11,8 +11,8 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QWindow>
 #include <QScreen>
+#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcPlayer, "tembro.player", QtWarningMsg)
 
@@ -66,7 +66,8 @@ short shiftValue(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent)
+MediaPlayer::MediaPlayer(QWidget* parent)
+    : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -361,7 +362,8 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
         m_duration = number;
         Q_EMIT durationChanged(number);
     } else if (name == "dwidth" || name == "dheight") {
-        (name == "dwidth" ? m_videoSize.rwidth() : m_videoSize.rheight()) = static_cast<int>(number);
+        (name == "dwidth" ? m_videoSize.rwidth() : m_videoSize.rheight()) =
+            static_cast<int>(number);
         placeVideo();
     } else if (name == "pause") {
         m_paused = flag;
@@ -412,7 +414,8 @@ void MediaPlayer::raiseFailure()
     ++m_failuresInRow;
     qCDebug(lcPlayer) << "cannot play" << m_fileName;
     // Raised from the event queue, never from inside the call that set the name.
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT EndOfStream(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT EndOfStream(1); }, Qt::QueuedConnection);
 }
 
 bool MediaPlayer::setDisplaySize(int size)

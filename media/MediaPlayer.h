@@ -101,7 +101,7 @@ private:
     void emitMouseDown(const class QMouseEvent* event);
 
     std::unique_ptr<MpvEngine> m_engine;
-    VideoSurface* m_surface = nullptr;          // owned by its container
+    VideoSurface* m_surface = nullptr; // owned by its container
     QPointer<QWidget> m_surfaceContainer;
     QPointer<QWidget> m_placeholder;
     VideoWindow* m_window = nullptr;

@@ -37,7 +37,11 @@ public:
     void observe(const char* name, mpv_format format);
 
 private:
-    MpvEngine(const MpvLibrary& api, mpv_handle* handle) : m_api(api), m_handle(handle) {}
+    MpvEngine(const MpvLibrary& api, mpv_handle* handle)
+        : m_api(api)
+        , m_handle(handle)
+    {
+    }
     static void onWakeup(void* self);
 
     const MpvLibrary& m_api;

@@ -18,7 +18,10 @@ void* procAddress(void*, const char* name)
 
 } // namespace
 
-VideoSurface::VideoSurface(MpvEngine& engine) : m_engine(engine) {}
+VideoSurface::VideoSurface(MpvEngine& engine)
+    : m_engine(engine)
+{
+}
 
 VideoSurface::~VideoSurface()
 {

@@ -4,7 +4,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-VideoWindow::VideoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+VideoWindow::VideoWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("VideoWindow"));
     setWindowTitle(QStringLiteral("Tembro Player XP"));

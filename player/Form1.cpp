@@ -63,7 +63,8 @@ static void registerResources()
     Q_INIT_RESOURCE(resources);
 }
 
-Form1::Form1(const VolumeSource& volumes, QWidget* parent) : QWidget(parent)
+Form1::Form1(const VolumeSource& volumes, QWidget* parent)
+    : QWidget(parent)
 {
     registerResources();
     // The built-in skin decodes on a worker thread while the controls are made.
@@ -141,11 +142,11 @@ void Form1::buildButtons()
         int top;
     };
     const Design buttons[] = {
-        {Command1, "Command1", "Play &VCD", 360},  {Command2, "Command2", "&Play", 840},
-        {Command8, "Command8", "Forwar&d", 1266},  {Command9, "Command9", "Re&wind", 1719},
-        {Command4, "Command4", "P&revious", 2172}, {Command5, "Command5", "&Next", 2625},
+        {Command1, "Command1", "Play &VCD", 360},     {Command2, "Command2", "&Play", 840},
+        {Command8, "Command8", "Forwar&d", 1266},     {Command9, "Command9", "Re&wind", 1719},
+        {Command4, "Command4", "P&revious", 2172},    {Command5, "Command5", "&Next", 2625},
         {Command6, "Command6", "&Full Screen", 3078}, {Command10, "Command10", "&Set Skin..", 3531},
-        {Command3, "Command3", "&About..", 3984},  {Command7, "Command7", "&Exit", 4440},
+        {Command3, "Command3", "&About..", 3984},     {Command7, "Command7", "&Exit", 4440},
     };
     for (const Design& design : buttons) {
         design.member = new QPushButton(QString::fromUtf8(design.caption), this);
@@ -181,8 +182,8 @@ void Form1::buildMenu()
 
 void Form1::setTabOrderOfDesign()
 {
-    QWidget* const order[] = {MediaPlayer1, Drive1,   Dir1,     File1,    Command1,
-                              Command2,     Command8, Command9, Command4, Command5,
+    QWidget* const order[] = {MediaPlayer1, Drive1,    Dir1,     File1,    Command1,
+                              Command2,     Command8,  Command9, Command4, Command5,
                               Command6,     Command10, Command7, Command3};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);

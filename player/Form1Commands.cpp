@@ -124,9 +124,9 @@ bool Form1::handleTypedCharacter(QChar character)
         void (Form1::*command)();
     };
     static const Route routes[] = {
-        {'v', &Form1::playVcd}, {'p', &Form1::play},       {'d', &Form1::forward},
-        {'w', &Form1::rewind},  {'r', &Form1::previous},   {'n', &Form1::next},
-        {'f', &Form1::fullScreen}, {'a', &Form1::about},   {'s', &Form1::setSkinCommand},
+        {'v', &Form1::playVcd},    {'p', &Form1::play},     {'d', &Form1::forward},
+        {'w', &Form1::rewind},     {'r', &Form1::previous}, {'n', &Form1::next},
+        {'f', &Form1::fullScreen}, {'a', &Form1::about},    {'s', &Form1::setSkinCommand},
     };
     for (const Route& route : routes) {
         if (character == QLatin1Char(route.letter)) {

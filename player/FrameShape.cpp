@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-FrameShape::FrameShape(QWidget* parent) : QWidget(parent)
+FrameShape::FrameShape(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

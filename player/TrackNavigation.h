@@ -17,8 +17,8 @@ struct TrackStep {
         ClearFileName, // player's FileName = ""
         ShowPlayer,
         HidePlayer,
-        SelectEntry,   // select entry `value` in the file list
-        SetTitle,      // Label1's caption = name of entry `value`
+        SelectEntry, // select entry `value` in the file list
+        SetTitle,    // Label1's caption = name of entry `value`
         StartTimer,
     };
     Kind kind;

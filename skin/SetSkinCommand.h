@@ -11,8 +11,8 @@
 class SetSkinCommand final : public QObject {
     Q_OBJECT
 public:
-    SetSkinCommand(QString& skinPath, QString& skinFolder, const VolumeSource& volumes,
-                   QIcon icon, frmskin::ApplySkin apply);
+    SetSkinCommand(QString& skinPath, QString& skinFolder, const VolumeSource& volumes, QIcon icon,
+                   frmskin::ApplySkin apply);
     ~SetSkinCommand() override;
 
     void run();

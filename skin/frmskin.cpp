@@ -16,7 +16,10 @@ const QString frmskin::PicturePattern = QStringLiteral("*.jpg; *.gif; *.bmp");
 
 frmskin::frmskin(QString& skinPath, QString& skinFolder, const VolumeSource& volumes,
                  ApplySkin apply, QWidget* parent)
-    : QDialog(parent), m_skinPath(skinPath), m_skinFolder(skinFolder), m_apply(std::move(apply))
+    : QDialog(parent)
+    , m_skinPath(skinPath)
+    , m_skinFolder(skinFolder)
+    , m_apply(std::move(apply))
 {
     setObjectName(QStringLiteral("frmskin"));
     setWindowTitle(QStringLiteral("Select a picture for skin"));

@@ -164,10 +164,10 @@ void TestCommands::routes_data()
         const char* focus;
     };
     const Command commands[] = {
-        {"vcd", "Command1", nullptr, "Command1"},   {"play", "Command2", nullptr, "Command2"},
-        {"forward", "Command8", "for", "Command8"}, {"rewind", "Command9", "rew", "Command9"},
+        {"vcd", "Command1", nullptr, "Command1"},      {"play", "Command2", nullptr, "Command2"},
+        {"forward", "Command8", "for", "Command8"},    {"rewind", "Command9", "rew", "Command9"},
         {"previous", "Command4", nullptr, "Command4"}, {"next", "Command5", "next", "Command5"},
-        {"full", "Command6", "full", "Drive1"},     {"about", "Command3", "ab", "Command3"},
+        {"full", "Command6", "full", "Drive1"},        {"about", "Command3", "ab", "Command3"},
         {"skin", "Command10", nullptr, "Command10"},
     };
     for (const Command& c : commands) {
@@ -191,10 +191,10 @@ void TestCommands::routes()
         char letter;
     };
     const QMap<QString, Wiring> wiring = {
-        {"vcd", {form.Command1, nullptr, 'v'}},  {"play", {form.Command2, nullptr, 'p'}},
-        {"forward", {form.Command8, "for", 'd'}}, {"rewind", {form.Command9, "rew", 'w'}},
+        {"vcd", {form.Command1, nullptr, 'v'}},      {"play", {form.Command2, nullptr, 'p'}},
+        {"forward", {form.Command8, "for", 'd'}},    {"rewind", {form.Command9, "rew", 'w'}},
         {"previous", {form.Command4, nullptr, 'r'}}, {"next", {form.Command5, "next", 'n'}},
-        {"full", {form.Command6, "full", 'f'}},   {"about", {form.Command3, "ab", 'a'}},
+        {"full", {form.Command6, "full", 'f'}},      {"about", {form.Command3, "ab", 'a'}},
         {"skin", {form.Command10, nullptr, 's'}},
     };
     const Wiring w = wiring.value(command);
@@ -326,7 +326,7 @@ void TestCommands::setSkinTwiceLeavesOneChooser()
     QTRY_VERIFY(!m_program->setSkin().chooser());
     showActive(form);
     QTest::keyClick(QApplication::focusWidget(), 's');
-    QVERIFY(first.isNull()); // the first one is gone...
+    QVERIFY(first.isNull());                 // the first one is gone...
     QVERIFY(m_program->setSkin().chooser()); // ...and a fresh one is open
 }
 
@@ -394,9 +394,9 @@ void TestCommands::aboutFromTheMenuMovesTheFocus()
 void TestCommands::escapeFromEveryControlRunsExitOnce_data()
 {
     QTest::addColumn<QString>("control");
-    for (const char* name : {"MediaPlayer1", "Drive1", "Dir1", "File1", "Command1", "Command2",
-                             "Command8", "Command9", "Command4", "Command5", "Command6",
-                             "Command10", "Command7", "Command3"})
+    for (const char* name :
+         {"MediaPlayer1", "Drive1", "Dir1", "File1", "Command1", "Command2", "Command8", "Command9",
+          "Command4", "Command5", "Command6", "Command10", "Command7", "Command3"})
         QTest::newRow(name) << name;
 }
 

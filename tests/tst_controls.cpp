@@ -51,8 +51,10 @@ void TestControls::patternMatching_data()
     QTest::newRow("pictures after blanks") << pictures << "sky.GIF" << true;
     QTest::newRow("pictures first") << pictures << "sky.jpg" << true;
     QTest::newRow("pictures: jpeg is not jpg") << pictures << "sky.jpeg" << false;
-    QTest::newRow("star in the middle") << "a*b.mp3" << "aXXXb.mp3" << true;
-    QTest::newRow("empty pattern") << "" << "a.mp3" << false;
+    QTest::newRow("star in the middle") << "a*b.mp3"
+                                        << "aXXXb.mp3" << true;
+    QTest::newRow("empty pattern") << ""
+                                   << "a.mp3" << false;
 }
 
 void TestControls::patternMatching()
@@ -65,12 +67,11 @@ void TestControls::patternMatching()
 
 void TestControls::naturalOrder()
 {
-    const QStringList sorted = sortNaturally(
-        {"Track 10.mp3", "track 2.mp3", "Track 1.mp3", "b.mp3", "A.mp3", "Track 02b.mp3",
-         "track 9.mp3", "Éclair.mp3", "10.mp3", "9.mp3"});
-    QCOMPARE(sorted, QStringList({"9.mp3", "10.mp3", "A.mp3", "b.mp3", "Track 1.mp3",
-                                  "track 2.mp3", "Track 02b.mp3", "track 9.mp3", "Track 10.mp3",
-                                  "Éclair.mp3"}));
+    const QStringList sorted =
+        sortNaturally({"Track 10.mp3", "track 2.mp3", "Track 1.mp3", "b.mp3", "A.mp3",
+                       "Track 02b.mp3", "track 9.mp3", "Éclair.mp3", "10.mp3", "9.mp3"});
+    QCOMPARE(sorted, QStringList({"9.mp3", "10.mp3", "A.mp3", "b.mp3", "Track 1.mp3", "track 2.mp3",
+                                  "Track 02b.mp3", "track 9.mp3", "Track 10.mp3", "Éclair.mp3"}));
 }
 
 void TestControls::fileListEntries()

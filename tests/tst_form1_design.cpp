@@ -54,37 +54,55 @@ void TestForm1Design::controls_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("twips");
     const QString none;
-    QTest::newRow("MediaPlayer1") << "MediaPlayer1" << "MediaPlayer" << none
-                                  << QRect(0, 0, 3585, 3765);
-    QTest::newRow("Label3") << "Label3" << "QLabel" << "Welcome to Tembro Player"
-                            << QRect(240, 1800, 3855, 735);
-    QTest::newRow("Drive1") << "Drive1" << "DriveList" << none << QRect(5760, 360, 2295, 315);
-    QTest::newRow("Dir1") << "Dir1" << "DirList" << none << QRect(5760, 720, 2295, 1665);
-    QTest::newRow("File1") << "File1" << "FileList" << none << QRect(5760, 2400, 2295, 2430);
-    QTest::newRow("Shape1") << "Shape1" << "FrameShape" << none << QRect(5760, 4920, 2775, 435);
-    QTest::newRow("Label2") << "Label2" << "QLabel" << "Developed By: Tembro Team"
-                            << QRect(5860, 5040, 2655, 375);
-    QTest::newRow("Command1") << "Command1" << "QPushButton" << "Play &VCD"
-                              << QRect(8280, 360, 1095, 340);
-    QTest::newRow("Command2") << "Command2" << "QPushButton" << "&Play"
-                              << QRect(8280, 840, 1095, 340);
-    QTest::newRow("Command8") << "Command8" << "QPushButton" << "Forwar&d"
-                              << QRect(8280, 1266, 1095, 340);
-    QTest::newRow("Command9") << "Command9" << "QPushButton" << "Re&wind"
-                              << QRect(8280, 1719, 1095, 340);
-    QTest::newRow("Command4") << "Command4" << "QPushButton" << "P&revious"
-                              << QRect(8280, 2172, 1095, 340);
-    QTest::newRow("Command5") << "Command5" << "QPushButton" << "&Next"
-                              << QRect(8280, 2625, 1095, 340);
-    QTest::newRow("Command6") << "Command6" << "QPushButton" << "&Full Screen"
-                              << QRect(8280, 3078, 1095, 340);
-    QTest::newRow("Command10") << "Command10" << "QPushButton" << "&Set Skin.."
-                               << QRect(8280, 3531, 1095, 340);
-    QTest::newRow("Command3") << "Command3" << "QPushButton" << "&About.."
-                              << QRect(8280, 3984, 1095, 340);
-    QTest::newRow("Command7") << "Command7" << "QPushButton" << "&Exit"
-                              << QRect(8280, 4440, 1095, 340);
-    QTest::newRow("Label1") << "Label1" << "QLabel" << "" << QRect(9000, 50, 3375, 255);
+    QTest::newRow("MediaPlayer1") << "MediaPlayer1"
+                                  << "MediaPlayer" << none << QRect(0, 0, 3585, 3765);
+    QTest::newRow("Label3") << "Label3"
+                            << "QLabel"
+                            << "Welcome to Tembro Player" << QRect(240, 1800, 3855, 735);
+    QTest::newRow("Drive1") << "Drive1"
+                            << "DriveList" << none << QRect(5760, 360, 2295, 315);
+    QTest::newRow("Dir1") << "Dir1"
+                          << "DirList" << none << QRect(5760, 720, 2295, 1665);
+    QTest::newRow("File1") << "File1"
+                           << "FileList" << none << QRect(5760, 2400, 2295, 2430);
+    QTest::newRow("Shape1") << "Shape1"
+                            << "FrameShape" << none << QRect(5760, 4920, 2775, 435);
+    QTest::newRow("Label2") << "Label2"
+                            << "QLabel"
+                            << "Developed By: Tembro Team" << QRect(5860, 5040, 2655, 375);
+    QTest::newRow("Command1") << "Command1"
+                              << "QPushButton"
+                              << "Play &VCD" << QRect(8280, 360, 1095, 340);
+    QTest::newRow("Command2") << "Command2"
+                              << "QPushButton"
+                              << "&Play" << QRect(8280, 840, 1095, 340);
+    QTest::newRow("Command8") << "Command8"
+                              << "QPushButton"
+                              << "Forwar&d" << QRect(8280, 1266, 1095, 340);
+    QTest::newRow("Command9") << "Command9"
+                              << "QPushButton"
+                              << "Re&wind" << QRect(8280, 1719, 1095, 340);
+    QTest::newRow("Command4") << "Command4"
+                              << "QPushButton"
+                              << "P&revious" << QRect(8280, 2172, 1095, 340);
+    QTest::newRow("Command5") << "Command5"
+                              << "QPushButton"
+                              << "&Next" << QRect(8280, 2625, 1095, 340);
+    QTest::newRow("Command6") << "Command6"
+                              << "QPushButton"
+                              << "&Full Screen" << QRect(8280, 3078, 1095, 340);
+    QTest::newRow("Command10") << "Command10"
+                               << "QPushButton"
+                               << "&Set Skin.." << QRect(8280, 3531, 1095, 340);
+    QTest::newRow("Command3") << "Command3"
+                              << "QPushButton"
+                              << "&About.." << QRect(8280, 3984, 1095, 340);
+    QTest::newRow("Command7") << "Command7"
+                              << "QPushButton"
+                              << "&Exit" << QRect(8280, 4440, 1095, 340);
+    QTest::newRow("Label1") << "Label1"
+                            << "QLabel"
+                            << "" << QRect(9000, 50, 3375, 255);
 }
 
 void TestForm1Design::controls()

@@ -49,8 +49,8 @@ void TestHardEdges::loopCarriesOnPastBrokenAndOddFiles()
     QDir().mkpath(folder);
     int good = 0;
     // Every media fixture, whole and truncated at several points.
-    for (const char* name : {"tone.dat", "tone.mp3", "tone.mp2", "tone.avi", "tone.mpa",
-                             "tone.mpe", "tone.wma"}) {
+    for (const char* name :
+         {"tone.dat", "tone.mp3", "tone.mp2", "tone.avi", "tone.mpa", "tone.mpe", "tone.wma"}) {
         const QByteArray bytes = fixtureBytes(name);
         const QString ending = QString::fromLatin1(name).mid(4);
         makeFile(folder + "/whole" + ending, bytes);

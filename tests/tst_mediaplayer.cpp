@@ -126,8 +126,8 @@ void TestMediaPlayer::mouseDownReportsTheButton_data()
     QTest::addColumn<int>("shift");
     QTest::newRow("right") << Qt::RightButton << Qt::KeyboardModifiers() << 2 << 0;
     QTest::newRow("left") << Qt::LeftButton << Qt::KeyboardModifiers() << 1 << 0;
-    QTest::newRow("middle with shift") << Qt::MiddleButton
-                                       << Qt::KeyboardModifiers(Qt::ShiftModifier) << 4 << 1;
+    QTest::newRow("middle with shift")
+        << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << 4 << 1;
 }
 
 void TestMediaPlayer::mouseDownReportsTheButton()

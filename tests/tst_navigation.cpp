@@ -77,24 +77,24 @@ void TestNavigation::differenceTable_data()
     const int prev = int(TrackCommand::Previous), next = int(TrackCommand::Next),
               eos = int(TrackCommand::EndOfStream);
     // The list is a.mp3, b.mp2, c.wma with c selected; the title reads "T0"; the timer is off.
-    QTest::newRow("Previous, normal step") << prev << false << 2 << false << "Command4" << 1
-                                           << true << "b.mp2" << 1 << "b.mp2" << false;
-    QTest::newRow("Previous at entry 0") << prev << false << 0 << false << "Command4" << 0
-                                         << false << "a.mp3" << 2 << "T0" << false;
-    QTest::newRow("Previous, empty list") << prev << true << 0 << true << "Command4" << -1
-                                          << false << "" << -1 << "T0" << false;
+    QTest::newRow("Previous, normal step") << prev << false << 2 << false << "Command4" << 1 << true
+                                           << "b.mp2" << 1 << "b.mp2" << false;
+    QTest::newRow("Previous at entry 0")
+        << prev << false << 0 << false << "Command4" << 0 << false << "a.mp3" << 2 << "T0" << false;
+    QTest::newRow("Previous, empty list")
+        << prev << true << 0 << true << "Command4" << -1 << false << "" << -1 << "T0" << false;
     QTest::newRow("Next, normal step") << next << false << 0 << false << "Command5" << 1 << true
                                        << "b.mp2" << 1 << "b.mp2" << true;
-    QTest::newRow("Next past the last") << next << false << 2 << false << "Command5" << 0
-                                        << false << "a.mp3" << 0 << "a.mp3" << true;
-    QTest::newRow("Next, empty list") << next << true << 0 << true << "Command5" << 1 << false
-                                      << "" << -1 << "" << true;
-    QTest::newRow("end, normal step") << eos << false << 0 << false << "Drive1" << 1 << false
-                                      << "b.mp2" << 1 << "b.mp2" << true;
-    QTest::newRow("end past the last") << eos << false << 2 << true << "Drive1" << 0 << true
-                                       << "a.mp3" << 0 << "a.mp3" << true;
-    QTest::newRow("end, empty list") << eos << true << 0 << true << "Drive1" << 1 << false
-                                     << "<prior>" << -1 << "" << true;
+    QTest::newRow("Next past the last") << next << false << 2 << false << "Command5" << 0 << false
+                                        << "a.mp3" << 0 << "a.mp3" << true;
+    QTest::newRow("Next, empty list")
+        << next << true << 0 << true << "Command5" << 1 << false << "" << -1 << "" << true;
+    QTest::newRow("end, normal step")
+        << eos << false << 0 << false << "Drive1" << 1 << false << "b.mp2" << 1 << "b.mp2" << true;
+    QTest::newRow("end past the last")
+        << eos << false << 2 << true << "Drive1" << 0 << true << "a.mp3" << 0 << "a.mp3" << true;
+    QTest::newRow("end, empty list")
+        << eos << true << 0 << true << "Drive1" << 1 << false << "<prior>" << -1 << "" << true;
 }
 
 void TestNavigation::differenceTable()

@@ -152,15 +152,14 @@ void TestPicture::checkMarks()
         else
             form.findChild<QAction*>(command)->trigger(); // the menu item
     }
-    const QString shown = QString::number(form.ori->isChecked()) +
-                          QString::number(form.full->isChecked()) +
-                          QString::number(form.half->isChecked()) +
-                          QString::number(form.halfs->isChecked());
+    const QString shown =
+        QString::number(form.ori->isChecked()) + QString::number(form.full->isChecked()) +
+        QString::number(form.half->isChecked()) + QString::number(form.halfs->isChecked());
     QCOMPARE(shown, marks);
-    const int expectedSize = commands.last() == "full"    ? 3
-                             : commands.last() == "ori"   ? 4
-                             : commands.last() == "half"  ? 1
-                                                          : 7;
+    const int expectedSize = commands.last() == "full"   ? 3
+                             : commands.last() == "ori"  ? 4
+                             : commands.last() == "half" ? 1
+                                                         : 7;
     QCOMPARE(form.MediaPlayer1->displaySize(), expectedSize);
 }
 
@@ -174,7 +173,7 @@ void TestPicture::displaySizesPlaceThePicture()
     QCOMPARE(video->geometry(), area);
 
     form.halfSize();
-    QTRY_COMPARE(video->size(), QSize(176, 144)); // half its own size...
+    QTRY_COMPARE(video->size(), QSize(176, 144));                           // half its own size...
     QVERIFY(qAbs(video->geometry().center().x() - area.center().x()) <= 1); // ...centred
     QVERIFY(qAbs(video->geometry().center().y() - area.center().y()) <= 1);
 
@@ -221,7 +220,7 @@ void TestPicture::fullScreenLeavesByEscOrDoubleClick()
         QTest::mouseDClick(form.MediaPlayer1->videoWidget(), Qt::LeftButton);
     QVERIFY(!window->isVisible());
     QCOMPARE(form.MediaPlayer1->videoWidget()->parentWidget(), form.MediaPlayer1);
-    QCOMPARE(exit.count(), 0); // Esc there never reaches the main window's Exit
+    QCOMPARE(exit.count(), 0);       // Esc there never reaches the main window's Exit
     QVERIFY(form.full->isChecked()); // the marks do not follow the player
 }
 

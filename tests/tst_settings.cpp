@@ -48,29 +48,28 @@ void TestSettings::reading_data()
                              << QStringList{"C:\\Skins\\Sunset.jpg", "C:\\Skins"};
     QTest::newRow("empty value") << QByteArray("\"\"\r\n\"/skins\"\r\n")
                                  << QStringList{"", "/skins"};
-    QTest::newRow("comma inside quotes") << QByteArray("\"/m/Music, old\"\r\n")
-                                         << QStringList{"/m/Music, old", "<fail>"};
+    QTest::newRow("comma inside quotes")
+        << QByteArray("\"/m/Music, old\"\r\n") << QStringList{"/m/Music, old", "<fail>"};
     QTest::newRow("unquoted") << QByteArray("/a/b\r\n/c\r\n") << QStringList{"/a/b", "/c"};
-    QTest::newRow("unquoted comma splits") << QByteArray("/a,/b\r\n")
-                                           << QStringList{"/a", "/b"};
+    QTest::newRow("unquoted comma splits") << QByteArray("/a,/b\r\n") << QStringList{"/a", "/b"};
     QTest::newRow("lone LF") << QByteArray("\"/a\"\n\"/b\"\n") << QStringList{"/a", "/b"};
     QTest::newRow("lone CR") << QByteArray("\"/a\"\r\"/b\"\r") << QStringList{"/a", "/b"};
     QTest::newRow("unquoted lone CR") << QByteArray("/a\r/b") << QStringList{"/a", "/b"};
-    QTest::newRow("blanks and tabs first") << QByteArray(" \t \"/a\"\r\n\t/b\r\n")
-                                           << QStringList{"/a", "/b"};
-    QTest::newRow("junk after the quote") << QByteArray("\"/a\" junk, \"/b\"\r\n")
-                                          << QStringList{"/a", "/b"};
-    QTest::newRow("junk to line end") << QByteArray("\"/a\"xyz\r\n\"/b\"")
-                                      << QStringList{"/a", "/b"};
-    QTest::newRow("missing closing quote") << QByteArray("\"/a/b\r\n/c")
-                                           << QStringList{"/a/b\r\n/c", "<fail>"};
-    QTest::newRow("one value only") << QByteArray("\"/pic.jpg\"\r\n")
-                                    << QStringList{"/pic.jpg", "<fail>"};
+    QTest::newRow("blanks and tabs first")
+        << QByteArray(" \t \"/a\"\r\n\t/b\r\n") << QStringList{"/a", "/b"};
+    QTest::newRow("junk after the quote")
+        << QByteArray("\"/a\" junk, \"/b\"\r\n") << QStringList{"/a", "/b"};
+    QTest::newRow("junk to line end")
+        << QByteArray("\"/a\"xyz\r\n\"/b\"") << QStringList{"/a", "/b"};
+    QTest::newRow("missing closing quote")
+        << QByteArray("\"/a/b\r\n/c") << QStringList{"/a/b\r\n/c", "<fail>"};
+    QTest::newRow("one value only")
+        << QByteArray("\"/pic.jpg\"\r\n") << QStringList{"/pic.jpg", "<fail>"};
     QTest::newRow("empty file") << QByteArray() << QStringList{"<fail>", "<fail>"};
     QTest::newRow("only blanks") << QByteArray("  \t") << QStringList{"<fail>", "<fail>"};
-    QTest::newRow("binary garbage") << QByteArray("\x00\xff\x01\"", 4)
-                                    << QStringList{QString::fromUtf8(QByteArray("\x00\xff\x01\"", 4)),
-                                                   "<fail>"};
+    QTest::newRow("binary garbage")
+        << QByteArray("\x00\xff\x01\"", 4)
+        << QStringList{QString::fromUtf8(QByteArray("\x00\xff\x01\"", 4)), "<fail>"};
 }
 
 void TestSettings::reading()
@@ -85,7 +84,8 @@ void TestSettings::writingIsByteExact_data()
     QTest::addColumn<QList<QByteArray>>("values");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("dir") << QList<QByteArray>{"C:\\Music"}
-                         << QByteArray::fromHex("22433A5C4D7573696322" "0D0A");
+                         << QByteArray::fromHex("22433A5C4D7573696322"
+                                                "0D0A");
     QTest::newRow("sk") << QList<QByteArray>{"C:\\Skins\\Sunset.jpg", "C:\\Skins"}
                         << QByteArray("\"C:\\Skins\\Sunset.jpg\"\r\n\"C:\\Skins\"\r\n");
     QTest::newRow("empty skin") << QList<QByteArray>{"", "/skins"}

@@ -58,8 +58,8 @@ void TestSkin::init()
     QFile::remove(m_programFolder.path() + "/dir");
     m_machine = std::make_unique<FakeMachine>();
     m_pictures = m_machine->disk + "/Pictures";
-    for (const char* name : {"sky.jpg", "leaf.gif", "wall.bmp", "damaged.jpg", "text.jpg",
-                             "huge.bmp"})
+    for (const char* name :
+         {"sky.jpg", "leaf.gif", "wall.bmp", "damaged.jpg", "text.jpg", "huge.bmp"})
         copyFixture(QStringLiteral("pictures/") + name, m_pictures + '/' + name);
     makeFile(m_pictures + "/readme.txt", "not a picture name");
     QDir().mkpath(m_pictures + "/More");
@@ -103,14 +103,20 @@ void TestSkin::design_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("twips");
-    QTest::newRow("Drive1") << "Drive1" << "" << QRect(0, 0, 1815, 315);
-    QTest::newRow("Dir1") << "Dir1" << "" << QRect(0, 360, 1815, 1665);
-    QTest::newRow("File1") << "File1" << "" << QRect(0, 2040, 1815, 1980);
-    QTest::newRow("Image1") << "Image1" << "" << QRect(1920, 0, 3015, 2415);
-    QTest::newRow("Check1") << "Check1" << "&Default Skin on opening next time"
-                            << QRect(1920, 2640, 2775, 375);
-    QTest::newRow("Command1") << "Command1" << "&Ok" << QRect(2040, 3360, 1095, 375);
-    QTest::newRow("Command2") << "Command2" << "&Cancel" << QRect(3600, 3360, 1095, 375);
+    QTest::newRow("Drive1") << "Drive1"
+                            << "" << QRect(0, 0, 1815, 315);
+    QTest::newRow("Dir1") << "Dir1"
+                          << "" << QRect(0, 360, 1815, 1665);
+    QTest::newRow("File1") << "File1"
+                           << "" << QRect(0, 2040, 1815, 1980);
+    QTest::newRow("Image1") << "Image1"
+                            << "" << QRect(1920, 0, 3015, 2415);
+    QTest::newRow("Check1") << "Check1"
+                            << "&Default Skin on opening next time" << QRect(1920, 2640, 2775, 375);
+    QTest::newRow("Command1") << "Command1"
+                              << "&Ok" << QRect(2040, 3360, 1095, 375);
+    QTest::newRow("Command2") << "Command2"
+                              << "&Cancel" << QRect(3600, 3360, 1095, 375);
 }
 
 void TestSkin::design()
@@ -231,8 +237,8 @@ void TestSkin::previewIsStretchedAndKeptAcrossFolders()
     // Drawn stretched over the whole box, proportions not kept.
     const QImage box = chooser->Image1->grab().toImage();
     QCOMPARE(box.size(), chooser->Image1->size());
-    QVERIFY(box.pixelColor(2, 2).red() > 200);               // orange top edge
-    QVERIFY(box.pixelColor(2, box.height() - 3).blue() > 200); // blue bottom edge
+    QVERIFY(box.pixelColor(2, 2).red() > 200);                    // orange top edge
+    QVERIFY(box.pixelColor(2, box.height() - 3).blue() > 200);    // blue bottom edge
     QCOMPARE(m_program->window().skin().size(), QSize(768, 512)); // only the preview changed
     QVERIFY(chooser->Dir1->setPath(m_pictures + "/More"));
     QCOMPARE(chooser->File1->selectedIndex(), -1);

@@ -296,14 +296,17 @@ void TestStartupExit::badSettingsFilesDoNotStopStartUp_data()
     QTest::addColumn<QByteArray>("skBytes");
     QTest::addColumn<QString>("skinPath");
     QTest::addColumn<QString>("skinFolder");
-    QTest::newRow("empty files") << QByteArray() << QByteArray() << "" << "";
-    QTest::newRow("binary garbage") << QByteArray("\x00\x01\xfe\xff\x7f", 5)
-                                    << QByteArray("\xff\xfe\x00", 3)
-                                    << QString::fromUtf8(QByteArray("\xff\xfe\x00", 3)) << "";
-    QTest::newRow("no closing quote") << QByteArray("\"/nowhere") << QByteArray("\"/a.jpg")
-                                      << "/a.jpg" << "";
-    QTest::newRow("sk with one value") << QByteArray() << QByteArray("\"/pic.bmp\"\r\n")
-                                       << "/pic.bmp" << "";
+    QTest::newRow("empty files") << QByteArray() << QByteArray() << ""
+                                 << "";
+    QTest::newRow("binary garbage")
+        << QByteArray("\x00\x01\xfe\xff\x7f", 5) << QByteArray("\xff\xfe\x00", 3)
+        << QString::fromUtf8(QByteArray("\xff\xfe\x00", 3)) << "";
+    QTest::newRow("no closing quote")
+        << QByteArray("\"/nowhere") << QByteArray("\"/a.jpg") << "/a.jpg"
+        << "";
+    QTest::newRow("sk with one value")
+        << QByteArray() << QByteArray("\"/pic.bmp\"\r\n") << "/pic.bmp"
+        << "";
 }
 
 void TestStartupExit::badSettingsFilesDoNotStopStartUp()
