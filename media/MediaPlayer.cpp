@@ -125,8 +125,10 @@ bool MediaPlayer::ensureEngine()
         m_engine->observe(name, MPV_FORMAT_FLAG);
     m_engine->observe("volume", MPV_FORMAT_DOUBLE);
     m_engine->setWakeup([this] {
-        // On mpv's threads: only post to the GUI thread.
-        QMetaObject::invokeMethod(this, &MediaPlayer::drainEvents, Qt::QueuedConnection);
+        // On mpv's threads: only post to the GUI thread, and only when no drain is pending
+        // already, so a flood of events never floods the event queue.
+        if (!m_drainPending.exchange(true))
+            QMetaObject::invokeMethod(this, &MediaPlayer::drainEvents, Qt::QueuedConnection);
     });
     if (withGl)
         createVideoWidget(true);
@@ -285,6 +287,8 @@ void MediaPlayer::toggleMute()
 
 void MediaPlayer::drainEvents()
 {
+    // Cleared first: a wakeup from here on posts the next drain.
+    m_drainPending = false;
     if (!m_engine)
         return;
     while (true) {

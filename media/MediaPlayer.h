@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -121,6 +122,7 @@ private:
     std::optional<double> m_lastRequestedPosition;
     bool m_engineFailed = false;
     bool m_audioChecked = false;
+    std::atomic<bool> m_drainPending = false;
 
     friend class VideoWindow;
 };

@@ -3,6 +3,7 @@
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
+#include "controls/FolderBrowser.h"
 #include "controls/PictureLoader.h"
 #include "media/MediaPlayer.h"
 #include "player/FrameShape.h"
@@ -90,7 +91,8 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
 
-    showWorkingFolder();
+    // Before anything is restored the lists show the working folder and its volume.
+    showFolder({Drive1, Dir1, File1}, QDir::currentPath());
     connectRoutes();
     qApp->installEventFilter(this);
     m_skin = QPixmap::fromImage(builtInSkin.get());
@@ -118,16 +120,14 @@ void Form1::buildLabels()
 
 void Form1::buildLists(const VolumeSource& volumes)
 {
-    Drive1 = new DriveList(volumes, this);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
-    Drive1->setGeometry(twipsRect(5760, 360, 2295, 315));
-    Dir1 = new DirList(volumes, this);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setGeometry(twipsRect(5760, 720, 2295, 1665));
-    File1 = new FileList(this);
-    File1->setObjectName(QStringLiteral("File1"));
-    File1->setGeometry(twipsRect(5760, 2400, 2295, 2430));
-    File1->setPattern(PlaylistPattern);
+    const FolderBrowser browser =
+        makeFolderBrowser(this, volumes,
+                          {twipsRect(5760, 360, 2295, 315), twipsRect(5760, 720, 2295, 1665),
+                           twipsRect(5760, 2400, 2295, 2430)},
+                          PlaylistPattern);
+    Drive1 = browser.drives;
+    Dir1 = browser.folders;
+    File1 = browser.files;
     QPalette navy = File1->palette();
     navy.setColor(QPalette::Text, QColor(0, 0, 128));
     File1->setPalette(navy);
@@ -187,15 +187,6 @@ void Form1::setTabOrderOfDesign()
                               Command6,     Command10, Command7, Command3};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
-}
-
-// Before anything is restored the lists show the working folder and its volume.
-void Form1::showWorkingFolder()
-{
-    const QString folder = QDir::currentPath();
-    Drive1->setDrive(Drive1->driveForPath(folder));
-    Dir1->setPath(folder);
-    File1->setPath(Dir1->path());
 }
 
 bool Form1::setSkin(const QString& path)

@@ -117,7 +117,6 @@ private:
     void buildMenu();
     void setTabOrderOfDesign();
     void connectRoutes();
-    void showWorkingFolder();
 
     void onDriveChanged();
     void onFolderChanged();

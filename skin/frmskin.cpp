@@ -3,6 +3,7 @@
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
+#include "controls/FolderBrowser.h"
 #include "controls/PictureLoader.h"
 #include "player/Twips.h"
 
@@ -36,16 +37,13 @@ frmskin::frmskin(QString& skinPath, QString& skinFolder, const VolumeSource& vol
 
 void frmskin::buildDesign(const VolumeSource& volumes)
 {
-    Drive1 = new DriveList(volumes, this);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
-    Drive1->setGeometry(twipsRect(0, 0, 1815, 315));
-    Dir1 = new DirList(volumes, this);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setGeometry(twipsRect(0, 360, 1815, 1665));
-    File1 = new FileList(this);
-    File1->setObjectName(QStringLiteral("File1"));
-    File1->setGeometry(twipsRect(0, 2040, 1815, 1980));
-    File1->setPattern(PicturePattern);
+    const FolderBrowser browser = makeFolderBrowser(
+        this, volumes,
+        {twipsRect(0, 0, 1815, 315), twipsRect(0, 360, 1815, 1665), twipsRect(0, 2040, 1815, 1980)},
+        PicturePattern);
+    Drive1 = browser.drives;
+    Dir1 = browser.folders;
+    File1 = browser.files;
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(twipsRect(1920, 0, 3015, 2415));
@@ -69,10 +67,7 @@ void frmskin::buildDesign(const VolumeSource& volumes)
     setTabOrder(Command2, Check1);
 
     // The lists start on the platform's default drive and folder: the working folder.
-    const QString folder = QDir::currentPath();
-    Drive1->setDrive(Drive1->driveForPath(folder));
-    Dir1->setPath(folder);
-    File1->setPath(Dir1->path());
+    showFolder(browser, QDir::currentPath());
 
     connect(Drive1, &DriveList::driveChanged, this, &frmskin::onDriveChanged);
     connect(Dir1, &DirList::pathChanged, this, &frmskin::onFolderChanged);

@@ -1,0 +1,27 @@
+#include "controls/FolderBrowser.h"
+
+#include "controls/DirList.h"
+#include "controls/DriveList.h"
+#include "controls/FileList.h"
+
+FolderBrowser makeFolderBrowser(QWidget* parent, const VolumeSource& volumes,
+                                const FolderBrowserGeometry& geometry, const QString& pattern)
+{
+    FolderBrowser browser{new DriveList(volumes, parent), new DirList(volumes, parent),
+                          new FileList(parent)};
+    browser.drives->setObjectName(QStringLiteral("Drive1"));
+    browser.drives->setGeometry(geometry.drives);
+    browser.folders->setObjectName(QStringLiteral("Dir1"));
+    browser.folders->setGeometry(geometry.folders);
+    browser.files->setObjectName(QStringLiteral("File1"));
+    browser.files->setGeometry(geometry.files);
+    browser.files->setPattern(pattern);
+    return browser;
+}
+
+void showFolder(const FolderBrowser& browser, const QString& folder)
+{
+    browser.drives->setDrive(browser.drives->driveForPath(folder));
+    browser.folders->setPath(folder);
+    browser.files->setPath(browser.folders->path());
+}
