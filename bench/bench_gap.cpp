@@ -39,7 +39,8 @@ std::vector<double> ourGaps(const QString& folder, int advances)
         endedAt = -1;
     });
     form.Command2->click();
-    QTest::qWaitFor([&] { return int(gaps.size()) >= advances; }, advances * 3000);
+    if (!QTest::qWaitFor([&] { return int(gaps.size()) >= advances; }, advances * 3000))
+        std::printf("  (timed out after %zu advances)\n", gaps.size());
     return gaps;
 }
 

@@ -54,11 +54,13 @@ int main(int argc, char* argv[])
     QObject::connect(form.MediaPlayer1, &MediaPlayer::EndOfStream, [&] { ++ends; });
     form.Command2->click();
     const int warmUp = std::min(200, advances / 10);
-    QTest::qWaitFor([&] { return ends >= warmUp; }, 600000);
+    if (!QTest::qWaitFor([&] { return ends >= warmUp; }, 600000))
+        std::printf("  (timed out warming up)\n");
     malloc_trim(0);
     const double heapStart = heapKb();
     const long rssStart = residentKb();
-    QTest::qWaitFor([&] { return ends >= advances; }, 3600000);
+    if (!QTest::qWaitFor([&] { return ends >= advances; }, 3600000))
+        std::printf("  (timed out)\n");
     malloc_trim(0);
     const double heapEnd = heapKb();
     const long rssEnd = residentKb();

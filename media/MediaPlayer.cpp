@@ -97,11 +97,6 @@ void MediaPlayer::setExtraEngineOptions(QList<QPair<QByteArray, QByteArray>> opt
     extraOptions() = std::move(options);
 }
 
-void MediaPlayer::preloadEngine()
-{
-    MpvLibrary::preload();
-}
-
 void MediaPlayer::prepare()
 {
     ensureEngine();

@@ -46,8 +46,6 @@ public:
     // Resumes the loaded file; replays it from its start when it has already ended.
     void Play();
 
-    // Starts loading the engine's library in the background (once the window is shown).
-    static void preloadEngine();
     // Creates the engine now rather than on first use.
     void prepare();
 

@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 #include <mutex>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcMpvLibrary, "tembro.player.library")
 
@@ -74,9 +73,4 @@ const MpvLibrary* MpvLibrary::get()
 {
     load();
     return loaded ? &library : nullptr;
-}
-
-void MpvLibrary::preload()
-{
-    std::thread(load).detach();
 }

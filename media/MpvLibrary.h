@@ -29,8 +29,6 @@ struct MpvLibrary {
     decltype(&mpv_render_context_report_swap) renderReportSwap = nullptr;
     decltype(&mpv_render_context_set_update_callback) renderSetUpdateCallback = nullptr;
 
-    // The library, loaded and resolved on first call; nullptr when it cannot be loaded.
+    // The library, loaded and resolved on first use; nullptr when it cannot be loaded.
     static const MpvLibrary* get();
-    // Starts loading the library in the background, so that the first use finds it ready.
-    static void preload();
 };
