@@ -28,7 +28,13 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 mkdir -p "$work/prog" "$work/media"
 cp "$build/tembro-player" "$work/prog/"
-cp "$fixtures/tone.dat" "$work/media/"
+# A Video-CD-like stream of 30 s: a 1 s file would be loaded anew every second by the folder
+# loop, while mpv's own loop only seeks back.
+if command -v ffmpeg >/dev/null; then
+    ffmpeg -loglevel error -stream_loop 29 -i "$fixtures/tone.dat" -c copy -f vob "$work/media/stream.dat"
+else
+    for _ in $(seq 30); do cat "$fixtures/tone.dat"; done >"$work/media/stream.dat"
+fi
 
 echo "== 1. start-up: exec to window mapped, under Xvfb, $runs runs each"
 : >"$work/ours" ; : >"$work/bare"
@@ -59,7 +65,7 @@ sleep 2
 bare_idle=$(rss_kb "$bare_pid"); ours_idle=$(rss_kb "$ours_pid")
 kill "$bare_pid"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key p # plays the .dat in an endless loop of one entry
+xdotool key p # plays the stream, the folder's only entry
 sleep 3
 t0=$(cpu_ticks "$ours_pid"); sleep 10; t1=$(cpu_ticks "$ours_pid")
 ours_playing=$(rss_kb "$ours_pid")
@@ -71,7 +77,7 @@ printf '  %-42s %8d KB\n' "Tembro Player XP, playing" "$ours_playing"
 if command -v mpv >/dev/null; then
     # Like the player, mpv looks for a sound output and falls back to none.
     mpv --no-config --really-quiet --vo=gpu --gpu-api=opengl --gpu-sw=yes --hwdec=no --audio-fallback-to-null=yes --loop-file=inf \
-        --geometry=239x211 "$work/media/tone.dat" >/dev/null 2>&1 &
+        --geometry=239x211 "$work/media/stream.dat" >/dev/null 2>&1 &
     mpv_pid=$!
     sleep 3
     m0=$(cpu_ticks "$mpv_pid"); sleep 10; m1=$(cpu_ticks "$mpv_pid")

@@ -90,6 +90,9 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
 
 void ControlBar::showPosition(double seconds)
 {
+    // A few steps a second are enough for the eye; each frame would redraw the bar 25 times.
+    if (seconds >= m_elapsed && seconds - m_elapsed < 0.25)
+        return;
     m_elapsed = seconds;
     if (!m_position->isSliderDown())
         m_position->setValue(static_cast<int>(seconds * 10));
