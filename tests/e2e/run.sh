@@ -48,9 +48,12 @@ start_player() {
 click2() { xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 60 1; }
 key() { xdotool key --delay 120 "$@"; sleep 0.4; }
 shot() { import -window root "$artifacts/$1.png"; }
+# ImageMagick's own convert, whatever else stands first on the PATH.
+im=/usr/bin/convert
+[ -x "$im" ] || im=convert
 # Mean brightness (0..1) of a screen region WxH+X+Y.
-brightness() { convert "$artifacts/$1.png" -crop "$2" -colorspace Gray -format '%[fx:mean]' info:; }
-colour() { convert "$artifacts/$1.png" -format "%[pixel:p{$2}]" info:; }
+brightness() { "$im" "$artifacts/$1.png" -crop "$2" -colorspace Gray -format '%[fx:mean]' info:; }
+colour() { "$im" "$artifacts/$1.png" -format "%[pixel:p{$2}]" info:; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # Takes screenshot $1 until region $2 is brighter than $3 (or, with "dark", darker); 10 s at most.
 wait_shot() {
