@@ -97,11 +97,6 @@ void MediaPlayer::setExtraEngineOptions(QList<QPair<QByteArray, QByteArray>> opt
     extraOptions() = std::move(options);
 }
 
-void MediaPlayer::prepare()
-{
-    ensureEngine();
-}
-
 bool MediaPlayer::ensureEngine()
 {
     if (m_engine)

@@ -46,8 +46,6 @@ public:
     // Resumes the loaded file; replays it from its start when it has already ended.
     void Play();
 
-    // Creates the engine now rather than on first use.
-    void prepare();
 
     // What the control bar and the tests see.
     bool isPlaying() const;
