@@ -138,14 +138,8 @@ void MediaPlayer::createVideoWidget(bool withSurface)
                 m_engine->setString("vid", "auto");
         });
         connect(m_surface, &VideoSurface::mousePressed, this, &MediaPlayer::emitMouseDown);
-        connect(m_surface, &VideoSurface::doubleClicked, this, [this] {
-            if (m_displaySize == FullScreen || m_displaySize == HalfScreen)
-                leaveSeparateWindow();
-        });
-        connect(m_surface, &VideoSurface::escapePressed, this, [this] {
-            if (m_displaySize == FullScreen || m_displaySize == HalfScreen)
-                leaveSeparateWindow();
-        });
+        connect(m_surface, &VideoSurface::doubleClicked, this, &MediaPlayer::leaveSeparateWindow);
+        connect(m_surface, &VideoSurface::escapePressed, this, &MediaPlayer::leaveSeparateWindow);
         m_surfaceContainer = QWidget::createWindowContainer(m_surface, this);
         m_surfaceContainer->setObjectName(QStringLiteral("videoSurface"));
     } else {
@@ -188,14 +182,15 @@ void MediaPlayer::load(const QString& name)
     m_playedSomething = false;
     // An empty name, a folder or a name ending in a separator leaves the player idle and
     // raises nothing: the window hands such names over when a list is empty.
-    if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || QFileInfo(name).isDir()) {
+    const QFileInfo file(name);
+    if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || file.isDir()) {
         m_engine->command({"stop"});
         return;
     }
     if (m_surface)
         m_engine->setString("vid", m_surface->hasRenderer() ? "auto" : "no");
     // Always an absolute path, so that mpv never takes a name for a URL or for "-" (stdin).
-    const QString path = QFileInfo(name).isAbsolute() ? name : QFileInfo(name).absoluteFilePath();
+    const QString path = file.isAbsolute() ? name : file.absoluteFilePath();
     const std::optional<qint64> id = m_engine->loadFile(QFile::encodeName(path));
     if (!id) {
         m_engine->command({"stop"});
@@ -440,6 +435,9 @@ bool MediaPlayer::setDisplaySize(int size)
 
 void MediaPlayer::leaveSeparateWindow()
 {
+    // Esc and a double-click on the picture mean something only while it has a window of its own.
+    if (m_displaySize != FullScreen && m_displaySize != HalfScreen)
+        return;
     m_displaySize = m_areaSize;
     moveVideoIntoArea();
     // The keyboard goes back to the window the player lives in.
