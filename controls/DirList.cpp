@@ -18,6 +18,7 @@ DirList::DirList(const VolumeSource& volumes, QWidget* parent)
     : QListWidget(parent)
     , m_volumes(volumes)
 {
+    readVolumeRoots();
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -30,11 +31,16 @@ QString DirList::normalized(const QString& folder) const
     QString clean = QDir::cleanPath(folder);
     if (clean == QLatin1String("/"))
         return clean;
-    for (const Volume& volume : m_volumes.volumes()) {
-        if (volume.designation() == clean + QLatin1Char('/'))
-            return volume.designation();
-    }
-    return clean;
+    const QString asRoot = clean + QLatin1Char('/');
+    return m_volumeRoots.contains(asRoot) ? asRoot : clean;
+}
+
+// Read once, not for every folder: asking the system for its volumes looks at every mount.
+void DirList::readVolumeRoots()
+{
+    m_volumeRoots.clear();
+    for (const Volume& volume : m_volumes.volumes())
+        m_volumeRoots.append(volume.designation());
 }
 
 bool DirList::setPath(const QString& folder)
@@ -54,6 +60,7 @@ bool DirList::setPath(const QString& folder)
 
 void DirList::refresh()
 {
+    readVolumeRoots();
     QString folder = m_path;
     while (!folder.isEmpty() && !QFileInfo(folder).isDir() && folder != QLatin1String("/"))
         folder = QFileInfo(QDir::cleanPath(folder)).path();

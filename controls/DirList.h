@@ -16,7 +16,8 @@ public:
     // Moves to `folder` and raises pathChanged when it really changes. A folder that does not
     // exist is refused (returns false) and changes nothing.
     bool setPath(const QString& folder);
-    // Reads the current folder again; if it has vanished, moves up to the nearest folder left.
+    // Reads the volumes and the current folder again; if the folder has vanished, moves up to the
+    // nearest folder left.
     void refresh();
 
 Q_SIGNALS:
@@ -31,6 +32,9 @@ private:
     void rebuild();
     void openItem(QListWidgetItem* item);
 
+    void readVolumeRoots();
+
     const VolumeSource& m_volumes;
+    QStringList m_volumeRoots; // designations: mount points ending in "/"
     QString m_path;
 };
