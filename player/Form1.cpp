@@ -7,7 +7,7 @@
 #include "controls/PictureLoader.h"
 #include "media/MediaPlayer.h"
 #include "player/FrameShape.h"
-#include "player/Twips.h"
+#include "base/Twips.h"
 
 #include <QAction>
 #include <QApplication>

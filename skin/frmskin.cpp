@@ -5,7 +5,7 @@
 #include "controls/FileList.h"
 #include "controls/FolderBrowser.h"
 #include "controls/PictureLoader.h"
-#include "player/Twips.h"
+#include "base/Twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -6,7 +6,7 @@
 #include "controls/FileList.h"
 #include "media/MediaPlayer.h"
 #include "player/Form1.h"
-#include "player/Twips.h"
+#include "base/Twips.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
 #include "player/Form1.h"
-#include "player/Twips.h"
+#include "base/Twips.h"
 #include "skin/SetSkinCommand.h"
 #include "skin/frmskin.h"
 

@@ -1,4 +1,4 @@
-#include "player/Twips.h"
+#include "base/Twips.h"
 
 #include <cmath>
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Local file names and files, as the program meets them on Linux.
+//
+// A name is bytes and need not be valid UTF-8 (old music collections are full of Latin-1
+// names). Inside the program a name travels as a QString in which each byte that is not part of
+// valid UTF-8 stands for itself as a lone surrogate U+DC80 + (byte - 0x80), so that
+// encode(decode(bytes)) gives back exactly the bytes, and every full name, folder change and
+// settings value built from such text names the same file. displayText() shows those bytes as
+// U+FFFD.
+namespace LocalFiles {
+
+QString decode(const QByteArray& bytes);
+QByteArray encode(const QString& name);
+// The text to show for a name: each byte that is not UTF-8 as U+FFFD.
+QString displayText(const QString& name);
+
+enum class Kind { Missing, RegularFile, Folder, Other };
+// What the name is, following links; Other for FIFOs, sockets and devices.
+Kind kindOf(const QString& path);
+inline bool isFolder(const QString& path) { return kindOf(path) == Kind::Folder; }
+inline bool isRegularFile(const QString& path) { return kindOf(path) == Kind::RegularFile; }
+
+// A relative name is taken relative to the working folder, as the system would; "." and ".."
+// are resolved without asking the file system, so the result is always absolute and clean.
+QString absolutePath(const QString& path);
+
+// A read-only descriptor of the file, only when it is a regular file: a FIFO, device or socket
+// is never opened in a way that could wait for a writer. -1 otherwise. The caller closes it.
+int openRegularFile(const QString& path);
+// At most `maxBytes` of a regular file; nothing when it is not one or cannot be read.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
+
+} // namespace LocalFiles
