@@ -11,11 +11,15 @@ class DriveList;
 class FileList;
 class MediaPlayer;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
 class VolumeSource;
+
+// The commands that a remote control of the desktop can ask for.
+enum class RemoteCommand { None, Play, Previous, Next, Exit };
 
 // The main window: the embedded player, the folder browser that is also the playlist, the ten
 // command buttons, the scrolling title and the popup menu. Controls carry their design names,
@@ -59,6 +63,8 @@ public:
     void about();
     void setSkinCommand();
     void exitCommand();
+    // Runs the command a remote control (media keys, the desktop) asks for, as its button does.
+    void runRemoteCommand(RemoteCommand command);
 
     static QString aboutText();
 
@@ -126,12 +132,21 @@ private:
     void onPlayerMouseDown(short button);
     void runTrackSteps(TrackCommand command);
     void seekBy(QPushButton* button, double seconds);
+    bool runKeyCommand(const QKeyEvent& key);
     bool handleTypedCharacter(QChar character);
+    bool clickEscapeButton();
+    void noteFirstDelivery(const QEvent* event, QWidget* receiver);
     bool isPropagation(const QEvent* event, const QWidget* receiver) const;
 
     QPixmap m_skin;
     int m_titleLeft = TitleStartTwips;
-    // The key the window's key handling saw last, and where it first arrived.
-    const QEvent* m_lastKey = nullptr;
-    QPointer<QWidget> m_lastKeyReceiver;
+    // The key press the window's key handling saw last and where it first arrived, until
+    // control returns to the event loop.
+    struct SeenKey {
+        const QEvent* event = nullptr;
+        quint64 serial = 0;
+        QPointer<QWidget> receiver;
+    };
+    SeenKey m_seenKey;
+    quint64 m_keySerial = 0;
 };

@@ -13,6 +13,38 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace {
+
+// One row per command: every route that reaches it. A command runs the same steps whichever
+// route reached it; the captions (and with them the access keys) belong to the window's design.
+struct CommandRoute {
+    void (Form1::*run)();
+    QPushButton* Form1::*button; // clicked, or Alt with its caption's letter
+    QAction* Form1::*menuItem;   // an item of the popup menu over the player
+    char letter;                 // typed while the window is active
+    bool onEscape;               // Esc clicks the button
+    RemoteCommand remote;        // asked for by a remote control (media keys, the desktop)
+};
+
+// Typed letters are compared in this order: v, p, d, w, r, n, f, a, s.
+constexpr CommandRoute commandTable[] = {
+    {&Form1::playVcd, &Form1::Command1, nullptr, 'v', false, RemoteCommand::None},
+    {&Form1::play, &Form1::Command2, nullptr, 'p', false, RemoteCommand::Play},
+    {&Form1::forward, &Form1::Command8, &Form1::for_, 'd', false, RemoteCommand::None},
+    {&Form1::rewind, &Form1::Command9, &Form1::rew, 'w', false, RemoteCommand::None},
+    {&Form1::previous, &Form1::Command4, nullptr, 'r', false, RemoteCommand::Previous},
+    {&Form1::next, &Form1::Command5, &Form1::next_, 'n', false, RemoteCommand::Next},
+    {&Form1::fullScreen, &Form1::Command6, &Form1::full, 'f', false, RemoteCommand::None},
+    {&Form1::about, &Form1::Command3, &Form1::ab, 'a', false, RemoteCommand::None},
+    {&Form1::setSkinCommand, &Form1::Command10, nullptr, 's', false, RemoteCommand::None},
+    {&Form1::originalSize, nullptr, &Form1::ori, 0, false, RemoteCommand::None},
+    {&Form1::halfSize, nullptr, &Form1::half, 0, false, RemoteCommand::None},
+    {&Form1::halfScreen, nullptr, &Form1::halfs, 0, false, RemoteCommand::None},
+    {&Form1::exitCommand, &Form1::Command7, nullptr, 0, true, RemoteCommand::Exit},
+};
+
+} // namespace
+
 void Form1::connectRoutes()
 {
     connect(Drive1, &DriveList::driveChanged, this, &Form1::onDriveChanged);
@@ -23,25 +55,25 @@ void Form1::connectRoutes()
     connect(MediaPlayer1, &MediaPlayer::MouseDown, this,
             [this](short button, short, float, float) { onPlayerMouseDown(button); });
 
-    connect(Command1, &QPushButton::clicked, this, &Form1::playVcd);
-    connect(Command2, &QPushButton::clicked, this, &Form1::play);
-    connect(Command3, &QPushButton::clicked, this, &Form1::about);
-    connect(Command4, &QPushButton::clicked, this, &Form1::previous);
-    connect(Command5, &QPushButton::clicked, this, &Form1::next);
-    connect(Command6, &QPushButton::clicked, this, &Form1::fullScreen);
-    connect(Command7, &QPushButton::clicked, this, &Form1::exitCommand);
-    connect(Command8, &QPushButton::clicked, this, &Form1::forward);
-    connect(Command9, &QPushButton::clicked, this, &Form1::rewind);
-    connect(Command10, &QPushButton::clicked, this, &Form1::setSkinCommand);
+    for (const CommandRoute& route : commandTable) {
+        if (route.button)
+            connect(this->*route.button, &QPushButton::clicked, this, route.run);
+        if (route.menuItem)
+            connect(this->*route.menuItem, &QAction::triggered, this,
+                    [this, run = route.run] { (this->*run)(); });
+    }
+}
 
-    connect(for_, &QAction::triggered, this, &Form1::forward);
-    connect(rew, &QAction::triggered, this, &Form1::rewind);
-    connect(next_, &QAction::triggered, this, &Form1::next);
-    connect(ori, &QAction::triggered, this, &Form1::originalSize);
-    connect(full, &QAction::triggered, this, &Form1::fullScreen);
-    connect(half, &QAction::triggered, this, &Form1::halfSize);
-    connect(halfs, &QAction::triggered, this, &Form1::halfScreen);
-    connect(ab, &QAction::triggered, this, &Form1::about);
+void Form1::runRemoteCommand(RemoteCommand command)
+{
+    if (command == RemoteCommand::None)
+        return;
+    for (const CommandRoute& route : commandTable) {
+        if (route.remote == command) {
+            (this->*route.run)();
+            return;
+        }
+    }
 }
 
 QString Form1::aboutText()
@@ -51,9 +83,10 @@ QString Form1::aboutText()
         QString(),
         QStringLiteral("Developed By:"),
         QStringLiteral("Tembro Team"),
-        QStringLiteral("the Tembro Player XP project, version " TEMBRO_VERSION),
-        QStringLiteral("E-mail: none; the project's README tells how to reach the team"),
-        QStringLiteral("Web: the README that comes with Tembro Player XP"),
+        QStringLiteral("Independent developers, Linux edition " TEMBRO_VERSION),
+        // The team publishes no address of its own.
+        QStringLiteral("E-mail: not published"),
+        QStringLiteral("Web: not published"),
     };
     return lines.join(QStringLiteral("\r\n"));
 }
@@ -94,43 +127,65 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     QWidget* focused = QApplication::focusWidget();
     if (widget != focused && (focused || widget != this))
         return false;
-    m_lastKey = event;
-    m_lastKeyReceiver = widget;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-        Command7->click();
-        return true;
-    }
+    const bool consumed = runKeyCommand(*static_cast<QKeyEvent*>(event));
+    // Noted once the command has returned: About's box runs an event loop of its own.
+    noteFirstDelivery(event, widget);
+    return consumed;
+}
+
+// True when the key is used up (Esc clicks Exit); a typed letter goes on to the control.
+bool Form1::runKeyCommand(const QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier)
+        return clickEscapeButton();
     // Alt+letter stays the buttons' access key; Ctrl and Meta combinations are no typed letters.
-    if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+    if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
         return false;
-    if (key->text().size() == 1)
-        handleTypedCharacter(key->text().at(0));
+    if (key.text().size() == 1)
+        handleTypedCharacter(key.text().at(0));
     return false;
 }
 
-// A key the focused control ignores travels on to its parents. A command may have moved the
-// focus meanwhile (About even closes a window), so the same key must not count twice.
+// A key the focused control ignores travels on to its parents at once, before control returns
+// to the event loop. Once it has returned, the event is gone and a new one may sit at the same
+// address: the note is then void, so a new key is never taken for the travel of an old one.
+void Form1::noteFirstDelivery(const QEvent* event, QWidget* receiver)
+{
+    const quint64 serial = ++m_keySerial;
+    m_seenKey = {event, serial, receiver};
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (m_seenKey.serial == serial)
+                m_seenKey = {};
+        },
+        Qt::QueuedConnection);
+}
+
+// A command may have moved the focus meanwhile (About even closes a window), so the key that
+// travels on to a parent must not count twice.
 bool Form1::isPropagation(const QEvent* event, const QWidget* receiver) const
 {
-    return event == m_lastKey && m_lastKeyReceiver && receiver != m_lastKeyReceiver &&
-           receiver->isAncestorOf(m_lastKeyReceiver);
+    return event == m_seenKey.event && m_seenKey.receiver && receiver != m_seenKey.receiver &&
+           receiver->isAncestorOf(m_seenKey.receiver);
 }
 
 bool Form1::handleTypedCharacter(QChar character)
 {
-    struct Route {
-        char letter;
-        void (Form1::*command)();
-    };
-    static const Route routes[] = {
-        {'v', &Form1::playVcd},    {'p', &Form1::play},     {'d', &Form1::forward},
-        {'w', &Form1::rewind},     {'r', &Form1::previous}, {'n', &Form1::next},
-        {'f', &Form1::fullScreen}, {'a', &Form1::about},    {'s', &Form1::setSkinCommand},
-    };
-    for (const Route& route : routes) {
-        if (character == QLatin1Char(route.letter)) {
-            (this->*route.command)();
+    for (const CommandRoute& route : commandTable) {
+        if (route.letter && character == QLatin1Char(route.letter)) {
+            (this->*route.run)();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Form1::clickEscapeButton()
+{
+    for (const CommandRoute& route : commandTable) {
+        if (route.onEscape) {
+            (this->*route.button)->click();
             return true;
         }
     }

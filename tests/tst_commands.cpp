@@ -62,6 +62,8 @@ private Q_SLOTS:
     void aboutFromTheMenuMovesTheFocus();
     void escapeFromEveryControlRunsExitOnce_data();
     void escapeFromEveryControlRunsExitOnce();
+    void remoteExitRunsTheExitStepsOnce();
+    void newKeyAtTheAddressOfAnOldOneStillCounts();
 
 private:
     void closeBoxesLater();
@@ -162,17 +164,24 @@ void TestCommands::routes_data()
         const char* button;
         const char* menu;
         const char* focus;
+        bool remote;
     };
     const Command commands[] = {
-        {"vcd", "Command1", nullptr, "Command1"},      {"play", "Command2", nullptr, "Command2"},
-        {"forward", "Command8", "for", "Command8"},    {"rewind", "Command9", "rew", "Command9"},
-        {"previous", "Command4", nullptr, "Command4"}, {"next", "Command5", "next", "Command5"},
-        {"full", "Command6", "full", "Drive1"},        {"about", "Command3", "ab", "Command3"},
-        {"skin", "Command10", nullptr, "Command10"},
+        {"vcd", "Command1", nullptr, "Command1", false},
+        {"play", "Command2", nullptr, "Command2", true},
+        {"forward", "Command8", "for", "Command8", false},
+        {"rewind", "Command9", "rew", "Command9", false},
+        {"previous", "Command4", nullptr, "Command4", true},
+        {"next", "Command5", "next", "Command5", true},
+        {"full", "Command6", "full", "Drive1", false},
+        {"about", "Command3", "ab", "Command3", false},
+        {"skin", "Command10", nullptr, "Command10", false},
     };
     for (const Command& c : commands) {
-        for (const char* route : {"button", "alt", "menu", "letter"}) {
+        for (const char* route : {"button", "alt", "menu", "letter", "remote"}) {
             if (QByteArray(route) == "menu" && !c.menu)
+                continue;
+            if (QByteArray(route) == "remote" && !c.remote)
                 continue;
             QTest::addRow("%s by %s", c.name, route) << c.name << route << c.focus;
         }
@@ -189,13 +198,18 @@ void TestCommands::routes()
         QPushButton* button;
         const char* menu;
         char letter;
+        RemoteCommand remote;
     };
     const QMap<QString, Wiring> wiring = {
-        {"vcd", {form.Command1, nullptr, 'v'}},      {"play", {form.Command2, nullptr, 'p'}},
-        {"forward", {form.Command8, "for", 'd'}},    {"rewind", {form.Command9, "rew", 'w'}},
-        {"previous", {form.Command4, nullptr, 'r'}}, {"next", {form.Command5, "next", 'n'}},
-        {"full", {form.Command6, "full", 'f'}},      {"about", {form.Command3, "ab", 'a'}},
-        {"skin", {form.Command10, nullptr, 's'}},
+        {"vcd", {form.Command1, nullptr, 'v', RemoteCommand::None}},
+        {"play", {form.Command2, nullptr, 'p', RemoteCommand::Play}},
+        {"forward", {form.Command8, "for", 'd', RemoteCommand::None}},
+        {"rewind", {form.Command9, "rew", 'w', RemoteCommand::None}},
+        {"previous", {form.Command4, nullptr, 'r', RemoteCommand::Previous}},
+        {"next", {form.Command5, "next", 'n', RemoteCommand::Next}},
+        {"full", {form.Command6, "full", 'f', RemoteCommand::None}},
+        {"about", {form.Command3, "ab", 'a', RemoteCommand::None}},
+        {"skin", {form.Command10, nullptr, 's', RemoteCommand::None}},
     };
     const Wiring w = wiring.value(command);
     double before = 0;
@@ -209,7 +223,10 @@ void TestCommands::routes()
         closeBoxesLater();
     form.Drive1->setFocus();
 
-    runRoute(route, w.button, w.menu, w.letter);
+    if (route == "remote")
+        form.runRemoteCommand(w.remote);
+    else
+        runRoute(route, w.button, w.menu, w.letter);
 
     // A mouse click on a button focuses it, and the right press that opens the menu focuses the
     // player, whatever the command does then.
@@ -357,9 +374,9 @@ void TestCommands::aboutTextByteForByte()
                                 "\r\n"
                                 "Developed By:\r\n"
                                 "Tembro Team\r\n"
-                                "the Tembro Player XP project, version 1.00\r\n"
-                                "E-mail: none; the project's README tells how to reach the team\r\n"
-                                "Web: the README that comes with Tembro Player XP";
+                                "Independent developers, Linux edition 1.00\r\n"
+                                "E-mail: not published\r\n"
+                                "Web: not published";
     const QByteArray text = Form1::aboutText().toUtf8();
     QCOMPARE(text, expected);
     QCOMPARE(text.count("\r\n\r\n"), 1);
@@ -412,6 +429,40 @@ void TestCommands::escapeFromEveryControlRunsExitOnce()
     QCOMPARE(m_ends, 1);
     QTest::keyClick(widget, Qt::Key_Escape);
     QCOMPARE(m_ends, 1);
+}
+
+void TestCommands::remoteExitRunsTheExitStepsOnce()
+{
+    Form1& form = m_program->window();
+    form.runRemoteCommand(RemoteCommand::Exit);
+    QCOMPARE(m_ends, 1);
+    QVERIFY(m_program->hasExited());
+    form.runRemoteCommand(RemoteCommand::Exit);
+    QTest::keyClick(form.Drive1, Qt::Key_Escape);
+    QCOMPARE(m_ends, 1);
+}
+
+void TestCommands::newKeyAtTheAddressOfAnOldOneStillCounts()
+{
+    // Key events often live on the stack, so a new key may sit where an old one lay. Here a
+    // letter that runs nothing arrives at Command9; once it is gone, an n at the very same address
+    // comes to the window itself, which has no focused control: Next must run.
+    Form1& form = m_program->window();
+    alignas(QKeyEvent) unsigned char storage[sizeof(QKeyEvent)];
+    const auto sendKey = [&](QWidget* receiver, Qt::Key key, const QString& text) {
+        auto* event = new (storage) QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(receiver, event);
+        event->~QKeyEvent();
+    };
+    form.Command9->setFocus();
+    sendKey(form.Command9, Qt::Key_X, QStringLiteral("x"));
+    QCOMPARE(form.CurrentIndex, qint16(0));
+    QCoreApplication::processEvents(); // back in the event loop: the x is gone
+    form.Command9->clearFocus();
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+    sendKey(&form, Qt::Key_N, QStringLiteral("n"));
+    QCOMPARE(form.CurrentIndex, qint16(1));
+    QCOMPARE(form.MediaPlayer1->FileName(), m_abc + "/b.mp2");
 }
 
 QTEST_MAIN(TestCommands)
