@@ -1,8 +1,11 @@
 #include "base/LocalFiles.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QStringList>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,18 +50,41 @@ int validSequenceLength(const unsigned char* bytes, qsizetype i, qsizetype size)
     return length;
 }
 
-bool isEscapedByte(char16_t c)
+// Whether name[i] stands for a byte: a lone low surrogate of the escape range. The same code
+// unit right after a high surrogate is the second half of a character above U+FFFF.
+bool isEscapedByte(QStringView name, qsizetype i)
 {
-    return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF;
+    const char16_t c = name[i].unicode();
+    if (c < EscapeBase + 0x80 || c > EscapeBase + 0xFF)
+        return false;
+    return i == 0 || !name[i - 1].isHighSurrogate();
 }
 
-bool hasEscapedBytes(const QString& name)
+bool hasEscapedBytes(QStringView name)
 {
-    for (const QChar c : name) {
-        if (isEscapedByte(c.unicode()))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isEscapedByte(name, i))
             return true;
     }
     return false;
+}
+
+// "." and empty parts dropped, ".." taking away the part before it (and nothing above "/"), by
+// the text alone: it never follows links and always ends.
+QString cleanAbsolute(const QString& path)
+{
+    QStringList parts;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
 }
 
 } // namespace
@@ -99,11 +125,10 @@ QByteArray encode(const QString& name)
     bytes.reserve(name.size() * 3);
     qsizetype start = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name.at(i).unicode();
-        if (!isEscapedByte(c))
+        if (!isEscapedByte(name, i))
             continue;
         bytes += QStringView(name).mid(start, i - start).toUtf8();
-        bytes += char(c - EscapeBase);
+        bytes += char(name[i].unicode() - EscapeBase);
         start = i + 1;
     }
     bytes += QStringView(name).mid(start).toUtf8();
@@ -115,9 +140,9 @@ QString displayText(const QString& name)
     if (!hasEscapedBytes(name))
         return name;
     QString text = name;
-    for (QChar& c : text) {
-        if (isEscapedByte(c.unicode()))
-            c = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isEscapedByte(name, i))
+            text[i] = QChar::ReplacementCharacter;
     }
     return text;
 }
@@ -136,14 +161,77 @@ Kind kindOf(const QString& path)
     return Kind::Other;
 }
 
+Kind kindOfEntry(const QString& path)
+{
+    if (path.isEmpty())
+        return Kind::Missing;
+    struct stat st;
+    if (::lstat(encode(path).constData(), &st) != 0)
+        return Kind::Missing;
+    if (S_ISREG(st.st_mode))
+        return Kind::RegularFile;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return Kind::Other;
+}
+
 QString absolutePath(const QString& path)
 {
     if (path.isEmpty())
         return path;
-    // cleanPath works on the text alone: it never follows links and always ends.
-    if (QDir::isAbsolutePath(path))
-        return QDir::cleanPath(path);
-    return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + path);
+    return cleanAbsolute(
+        path.startsWith(QLatin1Char('/')) ? path : currentFolder() + QLatin1Char('/') + path);
+}
+
+QString currentFolder()
+{
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return QStringLiteral("/");
+    const QString folder = decode(QByteArray(cwd));
+    ::free(cwd);
+    return folder;
+}
+
+bool makeFolders(const QString& path)
+{
+    const QString folder = absolutePath(path);
+    if (folder.isEmpty())
+        return false;
+    if (isFolder(folder))
+        return true;
+    // Each parent is shorter, so this ends at "/" at the latest.
+    const QString parent = parentFolder(folder);
+    if (!parent.isEmpty() && !makeFolders(parent))
+        return false;
+    return ::mkdir(encode(folder).constData(), 0700) == 0 || isFolder(folder);
+}
+
+QString parentFolder(const QString& path)
+{
+    if (path == QLatin1String("/") || path.isEmpty())
+        return {};
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString fileName(const QString& path)
+{
+    if (path == QLatin1String("/"))
+        return path;
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString programFolder()
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
+    if (length <= 0 || length >= target.size())
+        return QCoreApplication::applicationDirPath(); // no /proc: Qt's own idea of it
+    target.truncate(length);
+    return parentFolder(decode(target));
 }
 
 int openRegularFile(const QString& path)

@@ -23,12 +23,34 @@ QString displayText(const QString& name);
 enum class Kind { Missing, RegularFile, Folder, Other };
 // What the name is, following links; Other for FIFOs, sockets and devices.
 Kind kindOf(const QString& path);
-inline bool isFolder(const QString& path) { return kindOf(path) == Kind::Folder; }
-inline bool isRegularFile(const QString& path) { return kindOf(path) == Kind::RegularFile; }
+// What the name itself is, not following a link: a link is Other.
+Kind kindOfEntry(const QString& path);
+inline bool isFolder(const QString& path)
+{
+    return kindOf(path) == Kind::Folder;
+}
+inline bool isRegularFile(const QString& path)
+{
+    return kindOf(path) == Kind::RegularFile;
+}
 
 // A relative name is taken relative to the working folder, as the system would; "." and ".."
 // are resolved without asking the file system, so the result is always absolute and clean.
 QString absolutePath(const QString& path);
+// The folder above an absolute, clean path, by its text alone: "/a/b" gives "/a", "/a" gives
+// "/", and "/" gives nothing, so that every walk up a path ends.
+QString parentFolder(const QString& path);
+// The last part of a path ("/a/b" gives "b"; "/" gives "/").
+QString fileName(const QString& path);
+
+// The working folder, with the bytes of its name kept.
+QString currentFolder();
+// Makes the folder and any missing folder above it, for this user only (0700, as a folder of
+// one's settings should be); true when it is a folder afterwards.
+bool makeFolders(const QString& path);
+
+// The folder that holds the running program, with the bytes of its name kept.
+QString programFolder();
 
 // A read-only descriptor of the file, only when it is a regular file: a FIFO, device or socket
 // is never opened in a way that could wait for a writer. -1 otherwise. The caller closes it.

@@ -1,12 +1,11 @@
 #include "controls/DirList.h"
 
+#include "base/LocalFiles.h"
 #include "controls/DirectoryScan.h"
 #include "controls/ListIcons.h"
 #include "controls/NaturalSort.h"
 #include "controls/VolumeSource.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -25,10 +24,11 @@ DirList::DirList(const VolumeSource& volumes, QWidget* parent)
 }
 
 // A volume's root keeps its trailing separator ("/media/cdrom/"), every other folder loses it,
-// so that the same folder always reads as the same text.
+// so that the same folder always reads as the same text. A relative name is taken relative to
+// the working folder.
 QString DirList::normalized(const QString& folder) const
 {
-    QString clean = QDir::cleanPath(folder);
+    QString clean = LocalFiles::absolutePath(folder);
     if (clean == QLatin1String("/"))
         return clean;
     const QString asRoot = clean + QLatin1Char('/');
@@ -48,7 +48,7 @@ bool DirList::setPath(const QString& folder)
     if (folder.isEmpty())
         return false;
     const QString target = normalized(folder);
-    if (!QFileInfo(target).isDir())
+    if (!LocalFiles::isFolder(target))
         return false;
     if (target == m_path)
         return true;
@@ -61,10 +61,11 @@ bool DirList::setPath(const QString& folder)
 void DirList::refresh()
 {
     readVolumeRoots();
-    QString folder = m_path;
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir() && folder != QLatin1String("/"))
-        folder = QFileInfo(QDir::cleanPath(folder)).path();
-    if (folder != m_path)
+    // The path is absolute and each step up is shorter, so the walk ends at "/" at the latest.
+    QString folder = LocalFiles::absolutePath(m_path);
+    while (!folder.isEmpty() && !LocalFiles::isFolder(folder))
+        folder = LocalFiles::parentFolder(folder);
+    if (!folder.isEmpty() && normalized(folder) != m_path)
         setPath(folder);
     else
         rebuild();
@@ -77,15 +78,14 @@ void DirList::rebuild()
     const QIcon closedIcon = ListIcons::folder(false);
 
     // The chain of parents from "/" down to the current folder.
+    // m_path is absolute and clean: each parent is shorter, and "/" has none.
     QStringList chain;
-    for (QString p = QDir::cleanPath(m_path); !p.isEmpty(); p = QFileInfo(p).path()) {
+    for (QString p = LocalFiles::absolutePath(m_path); !p.isEmpty();
+         p = LocalFiles::parentFolder(p))
         chain.prepend(p);
-        if (p == QLatin1String("/"))
-            break;
-    }
     int depth = 0;
     for (const QString& p : chain) {
-        const QString name = p == QLatin1String("/") ? p : QFileInfo(p).fileName();
+        const QString name = LocalFiles::displayText(LocalFiles::fileName(p));
         auto* item = new QListWidgetItem(openIcon, QString(depth * 2, QLatin1Char(' ')) + name);
         item->setData(PathRole, normalized(p));
         addItem(item);
@@ -97,7 +97,7 @@ void DirList::rebuild()
     const QString base = m_path.endsWith(QLatin1Char('/')) ? m_path : m_path + QLatin1Char('/');
     const QString indent(depth * 2, QLatin1Char(' '));
     for (const QString& name : sortNaturally(std::move(scan.folders))) {
-        auto* item = new QListWidgetItem(closedIcon, indent + name);
+        auto* item = new QListWidgetItem(closedIcon, indent + LocalFiles::displayText(name));
         item->setData(PathRole, base + name);
         addItem(item);
     }

@@ -1,6 +1,6 @@
 #include "controls/DirectoryScan.h"
 
-#include <QFile>
+#include "base/LocalFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,7 +43,7 @@ EntryType typeOf(int folderFd, const dirent* entry)
 DirectoryScan scanDirectory(const QString& folder, ScanWhat what)
 {
     DirectoryScan scan;
-    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    DIR* dir = opendir(LocalFiles::encode(folder).constData());
     if (!dir)
         return scan;
     scan.readable = true;

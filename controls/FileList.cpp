@@ -66,6 +66,17 @@ void FileList::clearSelection()
     selectionModel()->clear();
 }
 
+void FileList::mousePressEvent(QMouseEvent* event)
+{
+    // A click on the blank area below the entries keeps the selection, as list boxes do; only
+    // the focus moves to the list.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
 void FileList::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QListView::mouseDoubleClickEvent(event);

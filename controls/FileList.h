@@ -19,7 +19,8 @@ public:
     QString path() const { return m_path; }
 
     int count() const { return static_cast<int>(m_model.names().size()); }
-    // The bare name of entry i; empty text at or past the end and below 0.
+    // The bare name of entry i, every byte kept (LocalFiles); empty text at or past the end and
+    // below 0.
     QString entryName(int i) const;
     int selectedIndex() const; // -1 when none
     QString selectedName() const { return entryName(selectedIndex()); }
@@ -33,6 +34,7 @@ Q_SIGNALS:
     void selectionChanged();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "controls/FileListModel.h"
 
+#include "base/LocalFiles.h"
+
 void FileListModel::setNames(QStringList names)
 {
     beginResetModel();
@@ -17,6 +19,6 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_names.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_names.at(index.row());
+        return LocalFiles::displayText(m_names.at(index.row()));
     return {};
 }

@@ -3,7 +3,8 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
-// The names shown by a file list; one row per name, nothing per row but the text.
+// The names shown by a file list; one row per name, nothing per row but the text. A name keeps
+// every byte (LocalFiles); a row shows its display text.
 class FileListModel final : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "controls/NamePattern.h"
 
+#include "base/LocalFiles.h"
 #include "controls/NaturalSort.h"
 
 NamePattern::NamePattern(const QString& pattern)
@@ -14,7 +15,7 @@ NamePattern::NamePattern(const QString& pattern)
 
 bool NamePattern::matches(const QString& name) const
 {
-    return matches(name.toUtf8());
+    return matches(LocalFiles::encode(name));
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "controls/NaturalSort.h"
 
+#include "base/LocalFiles.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -93,6 +95,6 @@ QStringList sortNaturally(std::vector<QByteArray> names)
     QStringList result;
     result.reserve(static_cast<qsizetype>(keyed.size()));
     for (const Keyed& k : keyed)
-        result.append(QString::fromUtf8(k.name));
+        result.append(LocalFiles::decode(k.name));
     return result;
 }

@@ -12,6 +12,6 @@ QByteArray foldCase(const QByteArray& utf8);
 // ("Track 2" before "Track 10"). Ties fall back to the exact bytes so the order is total.
 bool naturalLess(const QByteArray& foldedA, const QByteArray& foldedB);
 
-// Sorts UTF-8 names in natural order and returns them as text. Each name's folded key is built
-// once, outside the comparisons.
+// Sorts names in natural order and returns them as text that keeps every byte (LocalFiles). Each
+// name's folded key is built once, outside the comparisons.
 QStringList sortNaturally(std::vector<QByteArray> names);

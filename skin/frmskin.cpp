@@ -1,11 +1,12 @@
 #include "skin/frmskin.h"
 
+#include "base/LocalFiles.h"
+#include "base/Twips.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
 #include "controls/FolderBrowser.h"
 #include "controls/PictureLoader.h"
-#include "base/Twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -81,8 +82,10 @@ void frmskin::runLoadSteps()
 {
     if (m_skinFolder.isEmpty())
         return;
-    Drive1->setDrive(Drive1->driveForPath(m_skinFolder));
-    Dir1->setPath(m_skinFolder);
+    // A relative folder is taken relative to the working folder.
+    const QString folder = LocalFiles::absolutePath(m_skinFolder);
+    Drive1->setDrive(Drive1->driveForPath(folder));
+    Dir1->setPath(folder);
 }
 
 void frmskin::onDriveChanged()

@@ -1,15 +1,20 @@
 // The drive, folder and file lists, name patterns and the playlist order.
 #include "TestSupport.h"
 
+#include "base/LocalFiles.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
 #include "controls/NamePattern.h"
 #include "controls/NaturalSort.h"
+#include "controls/PictureLoader.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -26,6 +31,12 @@ private Q_SLOTS:
     void dirListRefusesMissingFolderAndSurvivesVanishing();
     void dirListEnterOpensFolder();
     void driveListDesignationsAndPrefix();
+    void namesThatAreNotUtf8AreListedAndOpened();
+    void relativeFolders_data();
+    void relativeFolders();
+    void clickOnTheBlankAreaKeepsTheSelection();
+    void picturesLoadOnlyTheRegularFileNamed_data();
+    void picturesLoadOnlyTheRegularFileNamed();
 };
 
 void TestControls::patternMatching_data()
@@ -204,6 +215,133 @@ void TestControls::driveListDesignationsAndPrefix()
     // The system's own list starts with the root file system.
     SystemVolumeSource system;
     QCOMPARE(system.volumes().value(0).designation(), QStringLiteral("/"));
+}
+
+void TestControls::namesThatAreNotUtf8AreListedAndOpened()
+{
+    QTemporaryDir dir;
+    // Latin-1 names, as old music collections have them: "Café" and "Chéri.mp3".
+    const QByteArray folderBytes = QFile::encodeName(dir.path()) + "/Caf\xe9";
+    const QByteArray fileBytes = folderBytes + "/Ch\xe9ri.mp3";
+    QCOMPARE(::mkdir(folderBytes.constData(), 0755), 0);
+    QFile file;
+    QVERIFY(file.open(::fopen(fileBytes.constData(), "w"), QIODevice::WriteOnly,
+                      QFileDevice::AutoCloseHandle));
+    file.close();
+
+    FixedVolumeSource volumes({});
+    DirList folders(volumes);
+    QVERIFY(folders.setPath(dir.path()));
+    showActive(folders);
+    QListWidgetItem* item = folders.item(folders.count() - 1);
+    QCOMPARE(item->text().trimmed(), QString("Caf") + QChar(QChar::ReplacementCharacter));
+    const QRect box = folders.visualItemRect(item);
+    QTest::mouseDClick(folders.viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(LocalFiles::encode(folders.path()), folderBytes);
+
+    FileList files;
+    files.setPattern(QStringLiteral("*.mp3"));
+    files.setPath(folders.path());
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(files.model()->index(0, 0).data().toString(),
+             QString("Ch") + QChar(QChar::ReplacementCharacter) + "ri.mp3");
+    const QString fullName = files.path() + '/' + files.entryName(0);
+    QCOMPARE(LocalFiles::encode(fullName), fileBytes);
+    QVERIFY(LocalFiles::isRegularFile(fullName));
+    // QTemporaryDir cannot remove what its own encoding cannot name.
+    ::unlink(fileBytes.constData());
+    ::rmdir(folderBytes.constData());
+}
+
+void TestControls::relativeFolders_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("below"); // where it lands below the working folder
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("a name") << "x"
+                            << "/x";
+    QTest::newRow("tilde is a plain name") << "~/x"
+                                           << "/~/x";
+    QTest::newRow("dot dot") << "x/../x/./"
+                             << "/x";
+}
+
+void TestControls::relativeFolders()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, below);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/x");
+    QDir().mkpath(dir.path() + "/~/x");
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    FixedVolumeSource volumes({});
+    DirList list(volumes);
+    const bool moved = list.setPath(value);
+    QDir::setCurrent(working);
+    QVERIFY(moved);
+    QCOMPARE(list.path(), dir.path() + below);
+    QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
+    // When the folder vanishes, the way up ends at the nearest folder left.
+    QDir(dir.path() + below).removeRecursively();
+    list.refresh();
+    QVERIFY(LocalFiles::isFolder(list.path()));
+    QVERIFY((dir.path() + below).startsWith(list.path()));
+    QVERIFY(list.path() != dir.path() + below);
+}
+
+void TestControls::clickOnTheBlankAreaKeepsTheSelection()
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.mp3", "b.mp3"})
+        makeFile(dir.path() + '/' + name);
+    FileList list;
+    list.resize(200, 300);
+    list.setPattern(QStringLiteral("*.mp3"));
+    list.setPath(dir.path());
+    showActive(list);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualRect(list.model()->index(1, 0)).center());
+    QCOMPARE(list.selectedIndex(), 1);
+    QSignalSpy doubleClicks(&list, &FileList::doubleClicked);
+    const QRect last = list.visualRect(list.model()->index(1, 0));
+    const QPoint blank(last.center().x(), last.bottom() + 3 * last.height());
+    QVERIFY(!list.indexAt(blank).isValid());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, blank);
+    QCOMPARE(list.selectedIndex(), 1);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, blank);
+    QCOMPARE(list.selectedIndex(), 1);
+    QCOMPARE(doubleClicks.count(), 1);
+}
+
+void TestControls::picturesLoadOnlyTheRegularFileNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("a picture") << "sky.jpg" << true;
+    QTest::newRow("a JPEG named .bmp: the content decides") << "sky.bmp" << true;
+    QTest::newRow("missing, though sky.jpg is beside it") << "sky" << false;
+    QTest::newRow("fifo with no writer") << "fifo.jpg" << false;
+    QTest::newRow("link to a fifo") << "fifo-link.gif" << false;
+    QTest::newRow("folder") << "folder.jpg" << false;
+    QTest::newRow("header past the allocation limit") << "huge.bmp" << false;
+}
+
+void TestControls::picturesLoadOnlyTheRegularFileNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, loads);
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QFile::copy(fixture("pictures/sky.jpg"), d + "/sky.jpg");
+    QFile::copy(fixture("pictures/sky.jpg"), d + "/sky.bmp");
+    QFile::copy(fixture("pictures/huge.bmp"), d + "/huge.bmp");
+    QVERIFY(::mkfifo(QFile::encodeName(d + "/fifo.jpg").constData(), 0600) == 0);
+    QFile::link(d + "/fifo.jpg", d + "/fifo-link.gif");
+    QDir().mkpath(d + "/folder.jpg");
+    // A FIFO opened the ordinary way would wait here for a writer for ever.
+    QCOMPARE(!loadPicture(d + '/' + name).isNull(), loads);
 }
 
 QTEST_MAIN(TestControls)
