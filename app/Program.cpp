@@ -2,6 +2,7 @@
 
 #include "app/Module1.h"
 #include "app/SettingsFile.h"
+#include "base/LocalFiles.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "media/MediaPlayer.h"
@@ -9,20 +10,20 @@
 #include "skin/SetSkinCommand.h"
 
 #include <QAction>
-#include <QFile>
 
 namespace {
 
 QString decoded(const std::optional<QByteArray>& value, const QString& previous)
 {
-    return value ? QFile::decodeName(*value) : previous;
+    return value ? LocalFiles::decode(*value) : previous;
 }
 
 } // namespace
 
-Program::Program(const QString& programFolder, const VolumeSource& volumes,
+Program::Program(const QString& settingsFolder, const VolumeSource& volumes,
                  std::function<void()> endProgram)
     : m_window(std::make_unique<Form1>(volumes))
+    , m_settingsFolder(settingsFolder)
     , m_endProgram(std::move(endProgram))
 {
     m_setSkin = std::make_unique<SetSkinCommand>(
@@ -30,31 +31,33 @@ Program::Program(const QString& programFolder, const VolumeSource& volumes,
         [this](const QString& path) { return m_window->setSkin(path); });
     connect(m_window.get(), &Form1::setSkinRequested, m_setSkin.get(), &SetSkinCommand::run);
     connect(m_window.get(), &Form1::exitRequested, this, &Program::exit);
-    runStartupSteps(programFolder);
+    runStartupSteps();
 }
 
 Program::~Program() = default;
 
 // Every step skips its failures: a value whose step failed keeps what it had.
-void Program::runStartupSteps(const QString& programFolder)
+void Program::runStartupSteps()
 {
     Form1& form = *m_window;
-    form.DirFilePath = programFolder + QLatin1Char('/') + QStringLiteral("dir");
+    form.DirFilePath = m_settingsFolder + QLatin1Char('/') + QStringLiteral("dir");
     if (const auto bytes = SettingsFile::readHead(form.DirFilePath)) {
         SettingsFile::Reader reader(*bytes);
         form.LastFolder = decoded(reader.readValue(), form.LastFolder);
     }
-    form.SkinFilePath = programFolder + QLatin1Char('/') + QStringLiteral("sk");
+    form.SkinFilePath = m_settingsFolder + QLatin1Char('/') + QStringLiteral("sk");
     if (const auto bytes = SettingsFile::readHead(form.SkinFilePath)) {
         SettingsFile::Reader reader(*bytes);
         Module1::SkinPath = decoded(reader.readValue(), Module1::SkinPath);
         Module1::SkinFolder = decoded(reader.readValue(), Module1::SkinFolder);
     }
+    // A relative value is taken relative to the working folder; the value itself is kept as read.
     if (!Module1::SkinPath.isEmpty())
-        form.setSkin(Module1::SkinPath);
+        form.setSkin(LocalFiles::absolutePath(Module1::SkinPath));
     if (!form.LastFolder.isEmpty()) {
-        form.Drive1->setDrive(form.Drive1->driveForPath(form.LastFolder));
-        form.Dir1->setPath(form.LastFolder);
+        const QString folder = LocalFiles::absolutePath(form.LastFolder);
+        form.Drive1->setDrive(form.Drive1->driveForPath(folder));
+        form.Dir1->setPath(folder);
     }
     form.MediaPlayer1->setVisible(false);
     form.StartFolder = form.Dir1->path();
@@ -70,13 +73,20 @@ void Program::exit()
     Form1& form = *m_window;
     decideFolderToSave();
     if (form.StartFolder != form.Dir1->path())
-        SettingsFile::write(form.DirFilePath, {QFile::encodeName(form.LastFolder)});
+        save(form.DirFilePath, {LocalFiles::encode(form.LastFolder)});
     if (Module1::SkinPath != form.StartSkinPath)
-        SettingsFile::write(form.SkinFilePath, {QFile::encodeName(Module1::SkinPath),
-                                                QFile::encodeName(Module1::SkinFolder)});
+        save(form.SkinFilePath,
+             {LocalFiles::encode(Module1::SkinPath), LocalFiles::encode(Module1::SkinFolder)});
     // An open chooser closes with the program, with nothing that is pending in it applied.
     m_setSkin->discard();
     m_endProgram();
+}
+
+void Program::save(const QString& path, const QList<QByteArray>& values) const
+{
+    // The folder of one's own settings is made only once there is something to keep in it.
+    if (LocalFiles::makeFolders(m_settingsFolder))
+        SettingsFile::write(path, values);
 }
 
 void Program::decideFolderToSave()

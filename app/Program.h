@@ -15,8 +15,9 @@ class VolumeSource;
 class Program final : public QObject {
     Q_OBJECT
 public:
-    // `programFolder` holds the settings files; `endProgram` ends the run at once.
-    Program(const QString& programFolder, const VolumeSource& volumes,
+    // `settingsFolder` holds the settings files (it is made at exit when something is written
+    // and it is missing); `endProgram` ends the run at once.
+    Program(const QString& settingsFolder, const VolumeSource& volumes,
             std::function<void()> endProgram);
     ~Program() override;
 
@@ -28,11 +29,13 @@ public:
     void exit();
 
 private:
-    void runStartupSteps(const QString& programFolder);
+    void runStartupSteps();
+    void save(const QString& path, const QList<QByteArray>& values) const;
     void decideFolderToSave();
 
     std::unique_ptr<Form1> m_window;
     std::unique_ptr<SetSkinCommand> m_setSkin;
+    QString m_settingsFolder;
     std::function<void()> m_endProgram;
     bool m_exited = false;
 };

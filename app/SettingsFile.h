@@ -33,7 +33,8 @@ private:
 // only read this far.
 constexpr qint64 MaxBytesRead = 1 << 20;
 
-// The head of the file at `path`; nothing when it cannot be opened. Never creates the file.
+// The head of the file at `path`; nothing when it is not a regular file or cannot be read. Never
+// creates the file and never waits on a FIFO or device.
 std::optional<QByteArray> readHead(const QString& path);
 
 // Whether the format holds `value` unchanged: it has no quote, CR or LF.
@@ -43,7 +44,8 @@ bool canHold(const QByteArray& value);
 QByteArray encode(const QList<QByteArray>& values);
 
 // Replaces the file atomically (a temporary file, then a rename). Nothing is written, and false
-// returned, when a value cannot be held unchanged or the folder cannot be written.
+// returned, when a value cannot be held unchanged, the folder cannot be written, a write fails
+// (a full disk), or the existing entry of that name is not a regular file.
 bool write(const QString& path, const QList<QByteArray>& values);
 
 } // namespace SettingsFile

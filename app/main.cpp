@@ -1,20 +1,35 @@
 #include "app/Program.h"
+#include "app/SettingsLocation.h"
+#include "base/LocalFiles.h"
 #include "controls/VolumeSource.h"
+#include "desktop/DesktopIntegration.h"
 #include "player/Form1.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <clocale>
+#include <csignal>
 
 int main(int argc, char* argv[])
 {
+    // A sound output that writes into a closed pipe must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
+    // Once, before any thread of the engine runs: libmpv insists on "C" numbers.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Tembro Player"));
     QApplication::setApplicationVersion(QStringLiteral(TEMBRO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tembro-player"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tembro/icon.png")));
 
     SystemVolumeSource volumes;
-    Program program(QCoreApplication::applicationDirPath(), volumes,
+    Program program(SettingsLocation::settingsFolderOfThisRun(LocalFiles::programFolder()), volumes,
                     [] { QCoreApplication::exit(0); });
     program.window().show();
+    // The desktop's remote control and the screen saver, once the window is up.
+    std::unique_ptr<DesktopIntegration> desktop;
+    QTimer::singleShot(0, &program.window(),
+                       [&] { desktop = std::make_unique<DesktopIntegration>(program.window()); });
     return app.exec();
 }

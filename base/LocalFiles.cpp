@@ -135,6 +135,13 @@ QByteArray encode(const QString& name)
     return bytes;
 }
 
+QByteArray systemName(const QString& path)
+{
+    QByteArray name = encode(path);
+    // A NUL would end the name early and make it another file's: such a name names nothing.
+    return name.contains('\0') ? QByteArray() : name;
+}
+
 QString displayText(const QString& name)
 {
     if (!hasEscapedBytes(name))
@@ -152,7 +159,7 @@ Kind kindOf(const QString& path)
     if (path.isEmpty())
         return Kind::Missing;
     struct stat st;
-    if (::stat(encode(path).constData(), &st) != 0)
+    if (::stat(systemName(path).constData(), &st) != 0)
         return Kind::Missing;
     if (S_ISREG(st.st_mode))
         return Kind::RegularFile;
@@ -166,7 +173,7 @@ Kind kindOfEntry(const QString& path)
     if (path.isEmpty())
         return Kind::Missing;
     struct stat st;
-    if (::lstat(encode(path).constData(), &st) != 0)
+    if (::lstat(systemName(path).constData(), &st) != 0)
         return Kind::Missing;
     if (S_ISREG(st.st_mode))
         return Kind::RegularFile;
@@ -204,7 +211,7 @@ bool makeFolders(const QString& path)
     const QString parent = parentFolder(folder);
     if (!parent.isEmpty() && !makeFolders(parent))
         return false;
-    return ::mkdir(encode(folder).constData(), 0700) == 0 || isFolder(folder);
+    return ::mkdir(systemName(folder).constData(), 0700) == 0 || isFolder(folder);
 }
 
 QString parentFolder(const QString& path)
@@ -236,7 +243,7 @@ QString programFolder()
 
 int openRegularFile(const QString& path)
 {
-    const QByteArray name = encode(path);
+    const QByteArray name = systemName(path);
     // O_NONBLOCK: a FIFO that became of this name since it was checked must not wait for a writer.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)

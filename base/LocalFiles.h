@@ -17,6 +17,9 @@ namespace LocalFiles {
 
 QString decode(const QByteArray& bytes);
 QByteArray encode(const QString& name);
+// The bytes to hand the system for a path: empty (naming nothing) when they hold a NUL, which
+// would otherwise cut the path short and name another file.
+QByteArray systemName(const QString& path);
 // The text to show for a name: each byte that is not UTF-8 as U+FFFD.
 QString displayText(const QString& name);
 

@@ -43,7 +43,7 @@ EntryType typeOf(int folderFd, const dirent* entry)
 DirectoryScan scanDirectory(const QString& folder, ScanWhat what)
 {
     DirectoryScan scan;
-    DIR* dir = opendir(LocalFiles::encode(folder).constData());
+    DIR* dir = opendir(LocalFiles::systemName(folder).constData());
     if (!dir)
         return scan;
     scan.readable = true;

@@ -132,21 +132,29 @@ void TestHardEdges::killDuringTheWriteNeverLeavesAHalfFile()
     makeFile(path, old);
     const int valueSize = 4 << 20; // a write long enough to be caught in the middle
     const QByteArray fresh = SettingsFile::encode({"/new" + QByteArray(valueSize, 'x')});
-    int caughtOld = 0, caughtNew = 0;
     for (int round = 0; round < 12; ++round) {
+        // The writer is killed after a random number of whole writes, in the middle of the next.
+        const int writesBeforeKill = QRandomGenerator::global()->bounded(4);
         QProcess writer;
         writer.start(QStringLiteral(SETTINGS_WRITER), {path, QString::number(valueSize)});
         QVERIFY(writer.waitForStarted());
-        QTest::qWait(20 + QRandomGenerator::global()->bounded(60));
+        int written = 0;
+        while (written < writesBeforeKill) {
+            QVERIFY(writer.canReadLine() || writer.waitForReadyRead(60000));
+            while (writer.canReadLine()) {
+                QCOMPARE(writer.readLine(), QByteArray("written\n"));
+                ++written;
+            }
+        }
         writer.kill();
         writer.waitForFinished();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray now = file.readAll();
         QVERIFY2(now == old || now == fresh, "a half-written settings file");
-        (now == old ? caughtOld : caughtNew)++;
+        if (writesBeforeKill > 0)
+            QVERIFY2(now == fresh, "a whole write was lost");
     }
-    QVERIFY(caughtNew > 0);
 }
 
 void TestHardEdges::mediaCannotMakeThePlayerOpenOtherFiles_data()

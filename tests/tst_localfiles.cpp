@@ -104,6 +104,8 @@ void TestLocalFiles::kinds_data()
     QTest::newRow("link to a file") << d + "/link-to-file" << R << O;
     QTest::newRow("dangling link") << d + "/dangling" << M << O;
     QTest::newRow("missing") << d + "/missing" << M << M;
+    // Cut at the NUL it would name the folder: it names nothing.
+    QTest::newRow("NUL inside") << d + QChar(0) + "x" << M << M;
     QTest::newRow("empty") << QString() << M << M;
 }
 
@@ -142,6 +144,7 @@ void TestLocalFiles::onlyRegularFilesAreOpened_data()
     QTest::newRow("character device") << "/dev/zero" << false;
     QTest::newRow("folder") << d << false;
     QTest::newRow("missing") << d + "/missing" << false;
+    QTest::newRow("NUL after a file's name") << d + "/picture" + QChar(0) + "x" << false;
 }
 
 void TestLocalFiles::onlyRegularFilesAreOpened()

@@ -1,11 +1,17 @@
 // The settings files' format: reading and writing, byte for byte.
 #include "app/SettingsFile.h"
+#include "base/LocalFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace SettingsFile;
 
@@ -36,6 +42,10 @@ private Q_SLOTS:
     void unrepresentableValueIsNotWritten();
     void readOnlyFolderWritesNothing();
     void hugeFileIsReadOnlyAtItsHead();
+    void entriesThatAreNotRegularFilesAreLeftAlone_data();
+    void entriesThatAreNotRegularFilesAreLeftAlone();
+    void failedWriteLeavesTheOldFile_data();
+    void failedWriteLeavesTheOldFile();
 };
 
 void TestSettings::reading_data()
@@ -162,6 +172,97 @@ void TestSettings::hugeFileIsReadOnlyAtItsHead()
     const auto head = readHead(path);
     QVERIFY(head);
     QCOMPARE(head->size(), MaxBytesRead);
+}
+
+void TestSettings::entriesThatAreNotRegularFilesAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file of the user's") << "link";
+    QTest::newRow("link to /dev/null") << "device link";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestSettings::entriesThatAreNotRegularFilesAreLeftAlone()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/dir";
+    const QString target = dir.path() + "/letter.txt";
+    const QByteArray letter("Dear user, this file is not a settings file.\n");
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(letter);
+    file.close();
+    if (kind == "link")
+        QVERIFY(QFile::link(target, path));
+    else if (kind == "device link")
+        QVERIFY(QFile::link("/dev/null", path));
+    else if (kind == "dangling")
+        QVERIFY(QFile::link(dir.path() + "/nowhere", path));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    const LocalFiles::Kind before = LocalFiles::kindOfEntry(path);
+    const QString linkTarget = QFile::symLinkTarget(path);
+
+    QVERIFY(!write(path, {"/Music"}));
+    QCOMPARE(LocalFiles::kindOfEntry(path), before);
+    QCOMPARE(QFile::symLinkTarget(path), linkTarget);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), letter);
+    QVERIFY(!QFile::exists(dir.path() + "/nowhere"));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
+        2);
+    // Reading one that is not a regular file fails at once; a FIFO never waits for a writer.
+    if (kind == "fifo" || kind == "folder" || kind == "dangling")
+        QVERIFY(!readHead(path));
+}
+
+void TestSettings::failedWriteLeavesTheOldFile_data()
+{
+    QTest::addColumn<int>("fileSizeLimit");
+    QTest::addColumn<int>("valueSize");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("fits") << (1 << 20) << 100 << true;
+    QTest::newRow("disk full at the first byte") << 0 << 100 << false;
+    QTest::newRow("disk full in the middle") << 4096 << 100000 << false;
+    QTest::newRow("disk full at the line end") << 9 << 3 << false; // "/new" + 3 + quotes: 11
+}
+
+// The writer runs in a child whose files cannot grow past a limit, as on a full disk: writing
+// past it fails with EFBIG (SIGXFSZ ignored), as a root-free stand-in for ENOSPC.
+void TestSettings::failedWriteLeavesTheOldFile()
+{
+    QFETCH(int, fileSizeLimit);
+    QFETCH(int, valueSize);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/dir";
+    const QByteArray old = encode({"/old/folder"});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(old);
+    file.close();
+
+    QProcess writer;
+    writer.setChildProcessModifier([fileSizeLimit] {
+        const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+    });
+    writer.start(QStringLiteral(SETTINGS_WRITER), {path, QString::number(valueSize), "1"});
+    QVERIFY(writer.waitForFinished(60000));
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.readAll(), QByteArray(written ? "written\n" : "failed\n"));
+    QCOMPARE(writer.exitCode(), written ? 0 : 1);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written ? encode({"/new" + QByteArray(valueSize, 'x')}) : old);
+    // Nothing is left behind beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dir"});
 }
 
 QTEST_MAIN(TestSettings)

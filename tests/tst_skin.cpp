@@ -3,11 +3,11 @@
 
 #include "app/Module1.h"
 #include "app/Program.h"
+#include "base/Twips.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
 #include "player/Form1.h"
-#include "base/Twips.h"
 #include "skin/SetSkinCommand.h"
 #include "skin/frmskin.h"
 
@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace TestSupport;
 
@@ -284,18 +286,26 @@ void TestSkin::reopeningStartsAfresh()
 void TestSkin::picturesThatCannotBeLoaded_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("damaged jpeg") << "damaged.jpg";
-    QTest::newRow("text named jpg") << "text.jpg";
-    QTest::newRow("header claims 30000 x 30000") << "huge.bmp";
+    QTest::addColumn<bool>("turnsIntoAFifo"); // after the list was read, before it is picked
+    QTest::newRow("damaged jpeg") << "damaged.jpg" << false;
+    QTest::newRow("text named jpg") << "text.jpg" << false;
+    QTest::newRow("header claims 30000 x 30000") << "huge.bmp" << false;
+    QTest::newRow("picture that became a fifo") << "sky.jpg" << true;
 }
 
 void TestSkin::picturesThatCannotBeLoaded()
 {
     QFETCH(QString, name);
+    QFETCH(bool, turnsIntoAFifo);
     frmskin* chooser = open();
     QVERIFY(chooser->Dir1->setPath(m_pictures));
     select(chooser, "leaf.gif");
     const qint64 previewBefore = chooser->Image1->pixmap().cacheKey();
+    if (turnsIntoAFifo) {
+        // With no writer, a FIFO opened the ordinary way would hold the chooser for ever.
+        QVERIFY(QFile::remove(m_pictures + '/' + name));
+        QCOMPARE(::mkfifo(QFile::encodeName(m_pictures + '/' + name).constData(), 0600), 0);
+    }
     select(chooser, name);
     if (name != "damaged.jpg") // a damaged file may still decode to a picture of garbage
         QCOMPARE(chooser->Image1->pixmap().cacheKey(), previewBefore);

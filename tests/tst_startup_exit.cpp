@@ -3,6 +3,9 @@
 
 #include "app/Module1.h"
 #include "app/Program.h"
+#include "app/SettingsFile.h"
+#include "app/SettingsLocation.h"
+#include "base/LocalFiles.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "media/MediaPlayer.h"
@@ -12,8 +15,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -63,6 +71,14 @@ private Q_SLOTS:
     void badSettingsFilesDoNotStopStartUp();
     void folderNameTheFormatCannotHold();
     void openChooserClosesWithNothingApplied();
+    void oddValuesLoadOrFailAsTheirStep_data();
+    void oddValuesLoadOrFailAsTheirStep();
+    void settingsFilesThatAreNotRegularFilesAreLeftAlone_data();
+    void settingsFilesThatAreNotRegularFilesAreLeftAlone();
+    void folderNameThatIsNotUtf8SurvivesStartAndExit();
+    void settingsFolder_data();
+    void settingsFolder();
+    void installedForAllUsersKeepsSettingsPerUser();
 
 private:
     std::unique_ptr<Program> start(const VolumeSource* volumes = nullptr);
@@ -300,7 +316,7 @@ void TestStartupExit::badSettingsFilesDoNotStopStartUp_data()
                                  << "";
     QTest::newRow("binary garbage")
         << QByteArray("\x00\x01\xfe\xff\x7f", 5) << QByteArray("\xff\xfe\x00", 3)
-        << QString::fromUtf8(QByteArray("\xff\xfe\x00", 3)) << "";
+        << LocalFiles::decode(QByteArray("\xff\xfe\x00", 3)) << "";
     QTest::newRow("no closing quote")
         << QByteArray("\"/nowhere") << QByteArray("\"/a.jpg") << "/a.jpg"
         << "";
@@ -318,7 +334,7 @@ void TestStartupExit::badSettingsFilesDoNotStopStartUp()
     makeFile(m_dir, dirBytes);
     makeFile(m_sk, skBytes);
     auto program = start();
-    QCOMPARE(Module1::SkinPath, QFile::decodeName(skinPath.toUtf8()));
+    QCOMPARE(Module1::SkinPath, skinPath);
     QCOMPARE(Module1::SkinFolder, skinFolder);
     QCOMPARE(program->window().Dir1->path(), m_machine->videoCd + "/"); // where it was created
     QCOMPARE(program->window().skin().size(), QSize(768, 512));
@@ -346,6 +362,225 @@ void TestStartupExit::openChooserClosesWithNothingApplied()
     QVERIFY(chooser.isNull());
     QVERIFY(!QFile::exists(m_sk));
     QCOMPARE(Module1::SkinFolder, QString());
+}
+
+void TestStartupExit::oddValuesLoadOrFailAsTheirStep_data()
+{
+    // "@fifo" stands for a FIFO with no writer in the program folder.
+    QTest::addColumn<QByteArray>("dirValue");
+    QTest::addColumn<QByteArray>("skValue");
+    QTest::addColumn<QString>("folder"); // below the working folder (the Video CD's root)
+    QTest::addColumn<QSize>("skinSize");
+    const QSize builtIn(768, 512), sky = QImage(fixture("pictures/sky.jpg")).size();
+    QTest::newRow("relative folder")
+        << QByteArray("MPEGAV") << QByteArray() << "/MPEGAV" << builtIn;
+    QTest::newRow("dot") << QByteArray(".") << QByteArray() << "/" << builtIn;
+    QTest::newRow("tilde is no home") << QByteArray("~/x") << QByteArray() << "/" << builtIn;
+    QTest::newRow("folder is a fifo") << QByteArray("@fifo") << QByteArray() << "/" << builtIn;
+    QTest::newRow("folder is a device")
+        << QByteArray("/dev/zero") << QByteArray() << "/" << builtIn;
+    QTest::newRow("relative picture") << QByteArray() << QByteArray("sky.jpg") << "/" << sky;
+    QTest::newRow("picture is a fifo") << QByteArray() << QByteArray("@fifo") << "/" << builtIn;
+    QTest::newRow("picture is a device")
+        << QByteArray() << QByteArray("/dev/zero") << "/" << builtIn;
+    QTest::newRow("picture is a folder") << QByteArray() << QByteArray(".") << "/" << builtIn;
+    QTest::newRow("picture missing, another suffix beside it")
+        << QByteArray() << QByteArray("sky") << "/" << builtIn;
+}
+
+// Every value loads at once or fails as its step: nothing waits, nothing walks without end.
+void TestStartupExit::oddValuesLoadOrFailAsTheirStep()
+{
+    QFETCH(QByteArray, dirValue);
+    QFETCH(QByteArray, skValue);
+    QFETCH(QString, folder);
+    QFETCH(QSize, skinSize);
+    const QByteArray fifo = QFile::encodeName(m_program.path() + "/fifo");
+    ::unlink(fifo.constData());
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QFile::copy(fixture("pictures/sky.jpg"), m_machine->videoCd + "/sky.jpg");
+    const auto value = [&](QByteArray v) { return v == "@fifo" ? fifo : v; };
+    if (!dirValue.isEmpty())
+        makeFile(m_dir, SettingsFile::encode({value(dirValue)}));
+    if (!skValue.isEmpty())
+        makeFile(m_sk, SettingsFile::encode({value(skValue), "."}));
+    auto program = start();
+    QCOMPARE(program->window().Dir1->path(), m_machine->videoCd + folder);
+    QCOMPARE(program->window().skin().size(), skinSize);
+    QCOMPARE(LocalFiles::encode(Module1::SkinPath), value(skValue));
+    program->exit();
+    // Nothing changed, so nothing is rewritten: the values stay as they were, relative or not.
+    if (!dirValue.isEmpty())
+        QCOMPARE(contents(m_dir), SettingsFile::encode({value(dirValue)}));
+    QVERIFY(QFile::remove(m_program.path() + "/fifo"));
+}
+
+void TestStartupExit::settingsFilesThatAreNotRegularFilesAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("links to a file of the user's") << "link";
+    QTest::newRow("links to /dev/null") << "device";
+    QTest::newRow("fifos") << "fifo";
+    QTest::newRow("folders") << "folder";
+}
+
+void TestStartupExit::settingsFilesThatAreNotRegularFilesAreLeftAlone()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir elsewhere;
+    const QString letter = elsewhere.path() + "/letter.txt";
+    const QByteArray words = line(m_machine->disk + "/Music");
+    makeFile(letter, words);
+    for (const QString& path : {m_dir, m_sk}) {
+        if (kind == "link")
+            QVERIFY(QFile::link(letter, path));
+        else if (kind == "device")
+            QVERIFY(QFile::link("/dev/null", path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(path));
+    }
+    auto program = start();
+    QVERIFY(browse(program->window(), m_machine->disk + "/Video, new"));
+    Module1::SkinPath = m_machine->disk + "/new.jpg";
+    program->exit();
+    QCOMPARE(m_ends, 1);
+    for (const QString& path : {m_dir, m_sk}) {
+        QCOMPARE(LocalFiles::kindOfEntry(path), kind == "fifo" || kind == "link" || kind == "device"
+                                                    ? LocalFiles::Kind::Other
+                                                    : LocalFiles::Kind::Folder);
+        QCOMPARE(QFile::symLinkTarget(path), kind == "link"     ? letter
+                                             : kind == "device" ? QString("/dev/null")
+                                                                : QString());
+        ::unlink(QFile::encodeName(path).constData());
+        ::rmdir(QFile::encodeName(path).constData());
+    }
+    QCOMPARE(contents(letter), words);
+    QCOMPARE(QDir(m_program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+}
+
+void TestStartupExit::folderNameThatIsNotUtf8SurvivesStartAndExit()
+{
+    // "Café" in Latin-1, as an old music collection names it.
+    const QByteArray latin1 = QFile::encodeName(m_machine->disk) + "/Caf\xe9";
+    QCOMPARE(::mkdir(latin1.constData(), 0755), 0);
+    {
+        makeFile(m_dir, line(m_machine->disk + "/Music"));
+        auto program = start();
+        QVERIFY(browse(program->window(), LocalFiles::decode(latin1)));
+        program->exit();
+    }
+    QCOMPARE(contents(m_dir), '"' + latin1 + "\"\r\n");
+    auto next = start();
+    QCOMPARE(LocalFiles::encode(next->window().Dir1->path()), latin1);
+    next->exit();
+    QCOMPARE(contents(m_dir), '"' + latin1 + "\"\r\n");
+    ::rmdir(latin1.constData());
+}
+
+void TestStartupExit::settingsFolder_data()
+{
+    QTest::addColumn<QString>("programFolder"); // "@writable", "@unwritable"
+    QTest::addColumn<QString>("xdgConfigHome");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("own copy") << "@writable"
+                              << "/cfg"
+                              << "/home/u"
+                              << "@writable";
+    QTest::newRow("installed") << "@unwritable"
+                               << "/cfg"
+                               << "/home/u"
+                               << "/cfg/tembro-player";
+    QTest::newRow("installed, XDG_CONFIG_HOME unset") << "@unwritable"
+                                                      << ""
+                                                      << "/home/u"
+                                                      << "/home/u/.config/tembro-player";
+    QTest::newRow("installed, XDG_CONFIG_HOME relative") << "@unwritable"
+                                                         << "cfg"
+                                                         << "/home/u"
+                                                         << "/home/u/.config/tembro-player";
+    QTest::newRow("installed, no home at all") << "@unwritable"
+                                               << ""
+                                               << ""
+                                               << "@unwritable";
+}
+
+void TestStartupExit::settingsFolder()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(QString, xdgConfigHome);
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+    // A folder nobody can write into, root included: its path runs through a regular file.
+    makeFile(m_program.path() + "/plain-file");
+    const auto resolve = [&](QString s) {
+        return s.replace("@writable", m_program.path())
+            .replace("@unwritable", m_program.path() + "/plain-file/bin");
+    };
+    QCOMPARE(SettingsLocation::settingsFolder(resolve(programFolder), xdgConfigHome, home),
+             resolve(expected));
+    QFile::remove(m_program.path() + "/plain-file");
+}
+
+// An installed copy, run by an ordinary user: the program folder belongs to root and only root
+// may write there. Run as root, the test runs the child as user nobody (setpriv); run as an
+// ordinary user, the child runs as that user.
+void TestStartupExit::installedForAllUsersKeepsSettingsPerUser()
+{
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("setpriv is needed to run the child as an ordinary user");
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(
+        top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                        QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString bin = top.path() + "/usr/bin", home = top.path() + "/home";
+    const QString music = top.path() + "/Music";
+    QDir().mkpath(bin);
+    QDir().mkpath(home);
+    QDir().mkpath(music);
+    QVERIFY(QFile::copy(SETTINGS_CHILD, bin + "/settings_child"));
+    ::chmod(QFile::encodeName(bin).constData(), asRoot ? 0755 : 0555);
+    if (asRoot)
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    const auto run = [&](const QStringList& arguments) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        environment.remove("XDG_CONFIG_HOME");
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(top.path());
+        if (asRoot)
+            child.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                               bin + "/settings_child"} +
+                                       arguments);
+        else
+            child.start(bin + "/settings_child", arguments);
+        child.waitForFinished(120000);
+        return child.exitCode() == 0 ? child.readAllStandardOutput() : QByteArray("failed");
+    };
+    const QString config = home + "/.config/tembro-player";
+    QCOMPARE(run({music}), ("settings " + config + "\nstart " + top.path() + "\n").toUtf8());
+    QCOMPARE(contents(config + "/dir"), line(music));
+    QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"settings_child"});
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(config).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+    // The next run reads them back.
+    QCOMPARE(run({}), ("settings " + config + "\nstart " + music + "\n").toUtf8());
+
+    // A copy in a folder of one's own keeps them beside it, as always.
+    QDir(home + "/.config").removeRecursively();
+    if (asRoot)
+        QCOMPARE(::chown(QFile::encodeName(bin).constData(), 65534, 65534), 0);
+    else
+        ::chmod(QFile::encodeName(bin).constData(), 0755);
+    QCOMPARE(run({music}), ("settings " + bin + "\nstart " + top.path() + "\n").toUtf8());
+    QCOMPARE(contents(bin + "/dir"), line(music));
+    QVERIFY(!QFile::exists(home + "/.config"));
 }
 
 QTEST_MAIN(TestStartupExit)

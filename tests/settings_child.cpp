@@ -1,0 +1,31 @@
+// A run of the program as main() starts it, without a window on the screen: the settings folder
+// is decided from where this binary lies and from the environment, the start-up steps read it,
+// the lists are moved to FOLDER when one is given, and the exit steps save.
+//   settings_child [FOLDER]
+// It prints "settings <folder>" and "start <folder shown after start-up>".
+#include "app/Program.h"
+#include "app/SettingsLocation.h"
+#include "base/LocalFiles.h"
+#include "controls/DirList.h"
+#include "controls/VolumeSource.h"
+#include "player/Form1.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString settingsFolder =
+        SettingsLocation::settingsFolderOfThisRun(LocalFiles::programFolder());
+    FixedVolumeSource volumes({{QStringLiteral("/"), QString(), Volume::Kind::Root}});
+    Program program(settingsFolder, volumes, [] {});
+    std::printf("settings %s\nstart %s\n", LocalFiles::encode(settingsFolder).constData(),
+                LocalFiles::encode(program.window().Dir1->path()).constData());
+    if (argc > 1 && !program.window().Dir1->setPath(LocalFiles::decode(argv[1])))
+        return 1;
+    program.exit();
+    return 0;
+}
