@@ -16,6 +16,21 @@
 
 const QString frmskin::PicturePattern = QStringLiteral("*.jpg; *.gif; *.bmp");
 
+namespace {
+
+// The design's box was drawn for a narrower font than the sans-serif fonts of Linux: the caption
+// takes a smaller size, as small as it must, so that it shows whole beside the box.
+void fitCaption(QCheckBox* box)
+{
+    QFont font = box->font();
+    while (box->sizeHint().width() > box->width() && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        box->setFont(font);
+    }
+}
+
+} // namespace
+
 frmskin::frmskin(QString& skinPath, QString& skinFolder, const VolumeSource& volumes,
                  ApplySkin apply, QWidget* parent)
     : QDialog(parent)
@@ -53,6 +68,7 @@ void frmskin::buildDesign(const VolumeSource& volumes)
     Check1 = new QCheckBox(QStringLiteral("&Default Skin on opening next time"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setGeometry(twipsRect(1920, 2640, 2775, 375));
+    fitCaption(Check1);
     Command1 = new QPushButton(QStringLiteral("&Ok"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(2040, 3360, 1095, 375));

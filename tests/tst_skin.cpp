@@ -131,8 +131,16 @@ void TestSkin::design()
     QVERIFY(widget);
     QCOMPARE(widget->geometry(),
              twipsRect(twips.left(), twips.top(), twips.width(), twips.height()));
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         QCOMPARE(button->text(), caption);
+        // The whole caption shows within the design's size, nothing cut off: a check box's text
+        // beside its box, a button's text within it.
+        const int needed =
+            qobject_cast<QCheckBox*>(button)
+                ? button->sizeHint().width()
+                : button->fontMetrics().horizontalAdvance(QString(caption).remove('&'));
+        QVERIFY2(needed <= button->width(), qPrintable(QString::number(needed)));
+    }
 }
 
 void TestSkin::opensWithItsDesignAndFocus()
