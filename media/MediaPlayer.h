@@ -51,6 +51,8 @@ public:
     bool isPlaying() const;
     bool isPaused() const { return m_paused; }
     double duration() const { return m_duration; }
+    // The picture's size as shown; empty while there is no video (sound alone, video off).
+    QSize videoSize() const { return m_videoSize; }
     QWidget* videoWidget() const;
     QWidget* videoWindow() const;
     std::optional<double> lastRequestedPosition() const { return m_lastRequestedPosition; }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+#include <QVariantMap>
+
+class MprisService;
+
+// org.mpris.MediaPlayer2.Player: the playing controls, the state and the Seeked signal.
+class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
+    Q_PROPERTY(double MinimumRate READ rate CONSTANT)
+    Q_PROPERTY(double MaximumRate READ rate CONSTANT)
+    Q_PROPERTY(QVariantMap Metadata READ metadata)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(bool CanGoNext READ canControl CONSTANT)
+    Q_PROPERTY(bool CanGoPrevious READ canControl CONSTANT)
+    Q_PROPERTY(bool CanPlay READ canControl CONSTANT)
+    Q_PROPERTY(bool CanPause READ canControl CONSTANT)
+    Q_PROPERTY(bool CanSeek READ canSeek)
+    Q_PROPERTY(bool CanControl READ canControl CONSTANT)
+public:
+    explicit MprisPlayerAdaptor(MprisService* service);
+
+    QString playbackStatus() const;
+    double rate() const { return 1.0; }
+    void setRate(double) {} // the player plays at its own speed only
+    QVariantMap metadata() const;
+    double volume() const;
+    void setVolume(double volume);
+    qlonglong position() const;
+    bool canSeek() const;
+    bool canControl() const { return true; }
+
+public Q_SLOTS:
+    void Next();
+    void Previous();
+    void Pause();
+    void PlayPause();
+    void Stop();
+    void Play();
+    void Seek(qlonglong Offset);
+    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
+    void OpenUri(const QString& Uri);
+
+Q_SIGNALS:
+    void Seeked(qlonglong Position);
+
+private:
+    MprisService& m_service;
+};

@@ -1,0 +1,81 @@
+#include "desktop/ScreenSaverGuard.h"
+
+#include "desktop/ScreenSaverInhibitor.h"
+#include "media/MediaPlayer.h"
+
+#include <QEvent>
+
+ScreenSaverGuard::ScreenSaverGuard(MediaPlayer& player,
+                                   std::vector<std::unique_ptr<ScreenSaverInhibitor>> inhibitors)
+    : m_player(player)
+    , m_inhibitors(std::move(inhibitors))
+{
+    m_releaseDelay.setSingleShot(true);
+    m_releaseDelay.setInterval(ReleaseDelayMs);
+    connect(&m_releaseDelay, &QTimer::timeout, this, [this] {
+        if (!videoIsPlayingInSight())
+            setHolding(false);
+    });
+    // The position moves with every frame while anything plays, so hiding, a new picture size
+    // and the end of a file are all seen within a frame; pause and stop have signals of their own.
+    connect(&m_player, &MediaPlayer::positionChanged, this, &ScreenSaverGuard::reconsider);
+    connect(&m_player, &MediaPlayer::pausedChanged, this, &ScreenSaverGuard::reconsider);
+    connect(&m_player, &MediaPlayer::playbackStarted, this, &ScreenSaverGuard::reconsider);
+    connect(&m_player, &MediaPlayer::EndOfStream, this, &ScreenSaverGuard::reconsider);
+    m_player.installEventFilter(this);
+    if (QWidget* window = m_player.window(); window != &m_player)
+        window->installEventFilter(this);
+    reconsider();
+}
+
+ScreenSaverGuard::~ScreenSaverGuard()
+{
+    setHolding(false);
+}
+
+bool ScreenSaverGuard::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        reconsider();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool ScreenSaverGuard::videoIsPlayingInSight() const
+{
+    if (!m_player.isPlaying() || m_player.videoSize().isEmpty())
+        return false;
+    // The picture is in the player's area or in a window of its own (full or half screen).
+    const QWidget* picture = m_player.videoWidget();
+    return picture && picture->isVisible() && !picture->window()->isMinimized();
+}
+
+void ScreenSaverGuard::reconsider()
+{
+    if (videoIsPlayingInSight()) {
+        m_releaseDelay.stop();
+        setHolding(true);
+    } else if (m_holding && !m_releaseDelay.isActive()) {
+        m_releaseDelay.start();
+    }
+}
+
+void ScreenSaverGuard::setHolding(bool holding)
+{
+    if (holding == m_holding)
+        return;
+    m_holding = holding;
+    for (const auto& inhibitor : m_inhibitors) {
+        if (holding)
+            inhibitor->hold();
+        else
+            inhibitor->release();
+    }
+    Q_EMIT holdingChanged(holding);
+}
