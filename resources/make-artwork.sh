@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Draws the built-in skin (768 x 512 baseline JPEG, 3 components) and the 32 x 32 program icon.
+# Draws the built-in skin (768 x 512 baseline JPEG, 3 components) and the program icon at 32 x 32
+# (built in) and 256 x 256 (installed in the icon theme).
 # Needs ImageMagick (only to redraw them; the committed files are what the program uses).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,3 +20,8 @@ convert -size 32x32 xc:none \
   -fill '#1d4e78' -draw "roundrectangle 1,1 30,30 6,6" \
   -fill '#5fd3ff' -draw "polygon 11,8 11,24 24,16" \
   -colors 256 -strip icon.png
+# The same icon drawn large for the desktop's icon theme (256 x 256), every measure times eight.
+convert -size 256x256 xc:none \
+  -fill '#1d4e78' -draw "roundrectangle 8,8 247,247 48,48" \
+  -fill '#5fd3ff' -draw "polygon 88,64 88,192 192,128" \
+  -strip icon-256.png

@@ -11,6 +11,8 @@ packages=(
   libgl1-mesa-dri libqt6gui6 libxkbcommon-x11-0 fonts-liberation2 fonts-dejavu-core
   # end-to-end run under a virtual display, screenshots
   xvfb xauth xdotool x11-utils imagemagick
+  # the installed tree's desktop entry and AppStream metainfo are validated
+  desktop-file-utils appstream
   # the desktop: MPRIS and the screen saver (libXss's header; a private bus and a real MPRIS
   # client for the tests)
   libxss-dev libxss1 dbus-daemon dbus-bin playerctl
