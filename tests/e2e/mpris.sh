@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The real tembro-player on a virtual X display and a private session bus, remote-controlled by
+# playerctl as a desktop would (media keys, a shell's player applet):
+#   mpris.sh <tembro-player binary> <fixtures folder>
+set -euo pipefail
+
+# A session bus of our own for the whole run; it ends with the script.
+if [ -z "${TEMBRO_PRIVATE_BUS:-}" ]; then
+    TEMBRO_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
+binary=$1 fixtures=$2
+work=$(mktemp -d /tmp/tembro-mpris.XXXXXX)
+trap 'kill "${player_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() { echo "mpris: FAIL: $*" >&2; exit 1; }
+step() { echo "mpris: $*"; }
+
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
+export DISPLAY=":$number"
+
+program="$work/prog"
+media="$work/media"
+mkdir -p "$program" "$media/sub"
+cp "$binary" "$program/tembro-player"
+cp "$fixtures/long.mp3" "$media/1 long.mp3"
+cp "$fixtures/tone.mp3" "$media/2 tone.mp3"
+cp "$fixtures/tone.avi" "$media/3 tone.avi"
+
+# Waits (10 s at most) until the command's output is the expected text.
+expect() {
+    local want=$1 got=""
+    shift
+    for _ in $(seq 100); do
+        got=$("$@" 2>/dev/null || true)
+        [ "$got" = "$want" ] && return 0
+        sleep 0.1
+    done
+    fail "$* gave \"$got\", not \"$want\""
+}
+pc() { playerctl --player=tembro_player "$@"; }
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+start_player() {
+    (cd "$media" && exec "$program/tembro-player") >"$work/stdout" 2>"$work/stderr" &
+    player_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tembro Player XP$' | head -n 1) ||
+        fail "no window"
+}
+
+end_player() {
+    local status=0
+    timeout 20 tail --pid="$player_pid" -f /dev/null || fail "the program did not end"
+    wait "$player_pid" || status=$?
+    player_pid=
+    [ "$status" -eq 0 ] || { tail -n 20 "$work/stderr" >&2; fail "the program ended with status $status"; }
+    if grep -E -i 'segmentation|aborted|terminate called|runtime error|AddressSanitizer|QObject::|QDBus' "$work/stderr"; then
+        fail "alarming output on stderr"
+    fi
+}
+
+step "the player appears on the bus as tembro_player, stopped"
+start_player
+expect org.mpris.MediaPlayer2.tembro_player \
+    bash -c "playerctl --list-all 2>/dev/null | grep -x tembro_player | sed 's/^/org.mpris.MediaPlayer2./'"
+expect Stopped pc status
+
+step "play: the first entry plays, with its metadata"
+pc play
+expect Playing pc status
+expect "1 long.mp3" pc metadata xesam:title
+expect "file://$(printf '%s' "$media" | sed 's/ /%20/g')/1%20long.mp3" pc metadata xesam:url
+length=$(pc metadata mpris:length)
+above "$length" 29000000 && above 31000000 "$length" || fail "mpris:length is $length"
+
+step "position: read, then set"
+expect 1 bash -c "awk -v p=\"\$(playerctl --player=tembro_player position)\" 'BEGIN { print (p > 0) }'"
+pc position 12
+expect 1 bash -c "awk -v p=\"\$(playerctl --player=tembro_player position)\" 'BEGIN { print (p >= 11.9 && p < 20) }'"
+
+step "pause, play-pause, stop and play"
+pc pause
+expect Paused pc status
+pc play-pause
+expect Playing pc status
+pc stop
+expect Stopped pc status
+pc play
+expect Playing pc status
+
+step "next and previous run the window's commands"
+pc next
+expect "2 tone.mp3" pc metadata xesam:title
+pc previous
+expect "1 long.mp3" pc metadata xesam:title
+expect Playing pc status
+
+step "volume"
+pc volume 0.4
+expect 0.400000 pc volume
+
+step "quit saves the settings and ends the program once"
+# Browse into the subfolder (Dir1 lists "/", "tmp", the work folder, "media", then "sub").
+xdotool mousemove --window "$window" 440 129 click --repeat 2 --delay 60 1
+sleep 0.5
+# playerctl has no quit: the desktop's own D-Bus client calls the method.
+dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tembro_player \
+    /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit was not answered"
+end_player
+[ "$(cat "$program/dir")" = "$(printf '"%s"\r\n' "$media/sub")" ] ||
+    fail "dir does not hold the subfolder: $(od -c "$program/dir" | head -3)"
+expect "" bash -c "playerctl --list-all 2>/dev/null | grep -x tembro_player || true"
+
+step "without a session bus the player runs as before and starts no bus"
+daemons=$(pgrep -c -x dbus-daemon || true)
+(cd "$media/sub" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR "$program/tembro-player") \
+    >"$work/stdout" 2>"$work/stderr" &
+player_pid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tembro Player XP$' | head -n 1) ||
+    fail "no window without a bus"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 0.5
+[ "$(pgrep -c -x dbus-daemon || true)" = "$daemons" ] || fail "a bus was started"
+xdotool key Escape
+end_player
+
+echo "mpris: 1 passed, 0 failed"
