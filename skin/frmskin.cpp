@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -84,7 +83,7 @@ void frmskin::buildDesign(const VolumeSource& volumes)
     setTabOrder(Command2, Check1);
 
     // The lists start on the platform's default drive and folder: the working folder.
-    showFolder(browser, QDir::currentPath());
+    showFolder(browser, LocalFiles::currentFolder());
 
     connect(Drive1, &DriveList::driveChanged, this, &frmskin::onDriveChanged);
     connect(Dir1, &DirList::pathChanged, this, &frmskin::onFolderChanged);
