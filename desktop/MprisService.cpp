@@ -50,6 +50,7 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
     noteTrack();
     m_metadata = metadataOfTrack();
     m_announced = current();
+    m_lastSeek = m_player.lastRequestedPosition();
 }
 
 MprisService::~MprisService()
@@ -165,7 +166,18 @@ void MprisService::openUri(const QString&)
 void MprisService::moveTo(double seconds)
 {
     if (m_player.setCurrentPosition(seconds))
-        Q_EMIT seeked(toMicroseconds(seconds));
+        noteSeek();
+}
+
+// Every move of the position asked of the player, ours or the window's (Forward, Rewind), is
+// told to the desktop: its position display jumps with it.
+void MprisService::noteSeek()
+{
+    const std::optional<double> requested = m_player.lastRequestedPosition();
+    if (!requested || requested == m_lastSeek)
+        return;
+    m_lastSeek = requested;
+    Q_EMIT seeked(toMicroseconds(*requested));
 }
 
 std::optional<double> MprisService::lengthSeconds() const
@@ -259,6 +271,7 @@ MprisService::Announced MprisService::current() const
 void MprisService::announceChanges()
 {
     noteTrack();
+    noteSeek();
     const Announced now = current();
     QVariantMap changed;
     if (now.status != m_announced.status)

@@ -68,6 +68,7 @@ private:
     void noteTrack();
     QVariantMap metadataOfTrack() const;
     void moveTo(double seconds);
+    void noteSeek();
     std::optional<double> lengthSeconds() const;
 
     Form1& m_window;
@@ -78,6 +79,7 @@ private:
     QString m_fileName;        // the name the track id stands for
     quint64 m_trackNumber = 0; // counts the names the player has been given
     double m_length = 0;
+    std::optional<double> m_lastSeek; // the position last asked for, as last told
     QVariantMap m_metadata;
     double m_volume = 1.0;
 };

@@ -229,7 +229,15 @@ void TestDesktop::playPaused(const QString& name, double at)
     player.togglePause();
     QTRY_VERIFY(player.isPaused());
     player.setCurrentPosition(at);
-    QTRY_VERIFY(std::abs(player.CurrentPosition().value_or(-1) - at) < 0.5);
+    // The desktop hears of that seek too; and the paused position settles where the seek lands.
+    QTRY_VERIFY(m_seeks.contains(qlonglong(std::llround(at * 1e6))));
+    double last = -1;
+    const auto settled = [&] {
+        const double now = player.CurrentPosition().value_or(-2);
+        return std::exchange(last, now) == now;
+    };
+    QTRY_VERIFY(settled());
+    m_seeks.clear();
 }
 
 void TestDesktop::identityOnTheBus()
@@ -412,6 +420,11 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     call(PlayerInterface, "SetPosition", {QVariant::fromValue(track), qlonglong(99'000'000)});
     QCOMPARE(requested(), 12.0);
     QCOMPARE(player.FileName(), m_abc + "/c long.mp3");
+
+    // Forward, the window's own seek, is told too.
+    m_program->window().forward();
+    QVERIFY(requested() > 20.0);
+    QTRY_COMPARE(m_seeks.last(), qlonglong(std::llround(requested() * 1e6)));
 
     // Past the end: the next file, as the desktop expects.
     m_program->window().CurrentIndex = 2;
