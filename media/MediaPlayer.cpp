@@ -305,6 +305,9 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     case MPV_EVENT_PROPERTY_CHANGE:
         handleProperty(*static_cast<const mpv_event_property*>(event.data));
         break;
+    case MPV_EVENT_LOG_MESSAGE:
+        MpvEngine::log(*static_cast<const mpv_event_log_message*>(event.data));
+        break;
     default:
         break;
     }

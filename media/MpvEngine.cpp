@@ -2,10 +2,13 @@
 
 #include <QLoggingCategory>
 
-#include <clocale>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcEngine, "tembro.player.engine")
+// mpv's own warnings and errors; quiet unless asked for
+// (QT_LOGGING_RULES="tembro.player.mpv.warning=true"). With debug output on, mpv's verbose messages
+// come too.
+Q_LOGGING_CATEGORY(lcMpv, "tembro.player.mpv", QtCriticalMsg)
 
 namespace {
 
@@ -35,11 +38,20 @@ const QList<QPair<QByteArray, QByteArray>> lockedDownOptions = {
     {"idle", "yes"},
     {"keep-open", "no"},
     {"osd-level", "0"},
+    // No hardware decoding.
     {"hwdec", "no"},
+    // Nor the graphics drivers' decoders, which mpv would otherwise probe for the picture.
+    {"gpu-hwdec-interop", "no"},
     // Forward and Rewind move by exactly 15 s, not to the nearest key frame.
     {"hr-seek", "yes"},
     // Without a sound device mpv would end files with an error instead of playing them.
     {"audio-fallback-to-null", "yes"},
+    // Local files only, read by the demuxers the playlist's formats need: FFmpeg would otherwise
+    // take a stream description (SDP) named as media and listen on UDP ports for what it names.
+    // mpeg, mpegts and mpegvideo: .dat, .mpe and other MPEG streams; mp3: .mp3, .mp2, .mpa;
+    // avi; asf: .wma.
+    {"demuxer-lavf-o",
+     "protocol_whitelist=[file],format_whitelist=[mpeg,mpegts,mpegvideo,mp3,avi,asf]"},
 };
 
 } // namespace
@@ -50,11 +62,12 @@ std::unique_ptr<MpvEngine> MpvEngine::create(bool withVideoOutput,
     const MpvLibrary* api = MpvLibrary::get();
     if (!api)
         return nullptr;
-    // mpv parses numbers with the C library and insists on the C numeric locale.
-    std::setlocale(LC_NUMERIC, "C");
+    // mpv insists on the C numeric locale, which main() sets once before any thread runs.
     mpv_handle* handle = api->create();
-    if (!handle)
+    if (!handle) {
+        qCWarning(lcEngine) << "mpv refused to be created (is LC_NUMERIC \"C\"?)";
         return nullptr;
+    }
     std::unique_ptr<MpvEngine> engine(new MpvEngine(*api, handle));
     auto set = [&](const QByteArray& name, const QByteArray& value) {
         if (api->setOptionString(handle, name.constData(), value.constData()) < 0)
@@ -69,6 +82,7 @@ std::unique_ptr<MpvEngine> MpvEngine::create(bool withVideoOutput,
         qCWarning(lcEngine) << "mpv refused to start";
         return nullptr;
     }
+    api->requestLogMessages(handle, lcMpv().isDebugEnabled() ? "v" : "warn");
     return engine;
 }
 
@@ -138,6 +152,17 @@ std::optional<double> MpvEngine::getDouble(const char* name) const
     if (m_api.getProperty(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
         return std::nullopt;
     return value;
+}
+
+void MpvEngine::log(const mpv_event_log_message& message)
+{
+    // mpv's text ends in a line feed of its own.
+    const QByteArray text = QByteArray(message.text).trimmed();
+    const char* prefix = message.prefix;
+    if (message.log_level <= MPV_LOG_LEVEL_WARN)
+        qCWarning(lcMpv, "[%s] %s: %s", message.level, prefix, text.constData());
+    else
+        qCDebug(lcMpv, "[%s] %s: %s", message.level, prefix, text.constData());
 }
 
 void MpvEngine::observe(const char* name, mpv_format format)

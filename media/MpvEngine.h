@@ -35,6 +35,9 @@ public:
     bool setFlag(const char* name, bool value);
     std::optional<double> getDouble(const char* name) const;
     void observe(const char* name, mpv_format format);
+    // Hands one of mpv's log messages (warnings and errors; more with debug output on) to the
+    // logging category tembro.player.mpv.
+    static void log(const mpv_event_log_message& message);
 
 private:
     MpvEngine(const MpvLibrary& api, mpv_handle* handle)

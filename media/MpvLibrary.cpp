@@ -11,7 +11,8 @@ namespace {
 
 void* openLibrary()
 {
-    for (const char* name : {"libmpv.so.2", "libmpv.so.1", "libmpv.so"}) {
+    // libmpv.so.1 speaks client API 1, which these headers do not describe: no fallback to it.
+    for (const char* name : {"libmpv.so.2", "libmpv.so"}) {
         if (void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL))
             return handle;
     }
@@ -30,6 +31,7 @@ template <typename Fn> bool resolve(void* handle, Fn& fn, const char* symbol)
 bool resolveAll(void* handle, MpvLibrary& lib)
 {
     bool ok = true;
+    ok &= resolve(handle, lib.clientApiVersion, "mpv_client_api_version");
     ok &= resolve(handle, lib.create, "mpv_create");
     ok &= resolve(handle, lib.initialize, "mpv_initialize");
     ok &= resolve(handle, lib.terminateDestroy, "mpv_terminate_destroy");
@@ -45,6 +47,7 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.observeProperty, "mpv_observe_property");
     ok &= resolve(handle, lib.waitEvent, "mpv_wait_event");
     ok &= resolve(handle, lib.setWakeupCallback, "mpv_set_wakeup_callback");
+    ok &= resolve(handle, lib.requestLogMessages, "mpv_request_log_messages");
     ok &= resolve(handle, lib.renderCreate, "mpv_render_context_create");
     ok &= resolve(handle, lib.renderFree, "mpv_render_context_free");
     ok &= resolve(handle, lib.renderRender, "mpv_render_context_render");
@@ -52,6 +55,18 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.renderReportSwap, "mpv_render_context_report_swap");
     ok &= resolve(handle, lib.renderSetUpdateCallback, "mpv_render_context_set_update_callback");
     return ok;
+}
+
+// The major version changes when the client API breaks: the structures and calls this program
+// was built against would no longer mean the same thing.
+bool speaksOurApi(const MpvLibrary& lib)
+{
+    const unsigned long version = lib.clientApiVersion();
+    if (version >> 16 == MPV_CLIENT_API_VERSION >> 16)
+        return true;
+    qCWarning(lcMpvLibrary) << "libmpv speaks client API" << (version >> 16) << "but"
+                            << (MPV_CLIENT_API_VERSION >> 16) << "is needed";
+    return false;
 }
 
 std::once_flag loadOnce;
@@ -63,7 +78,7 @@ void load()
     std::call_once(loadOnce, [] {
         // The handle is kept for the whole run: the library is never unloaded.
         if (void* handle = openLibrary())
-            loaded = resolveAll(handle, library);
+            loaded = resolveAll(handle, library) && speaksOurApi(library);
     });
 }
 

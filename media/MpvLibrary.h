@@ -7,6 +7,7 @@
 // libmpv, loaded at run time: linking it would load its ~230 libraries before main() and delay
 // the window's first appearance. Only this folder includes the mpv headers.
 struct MpvLibrary {
+    decltype(&mpv_client_api_version) clientApiVersion = nullptr;
     decltype(&mpv_create) create = nullptr;
     decltype(&mpv_initialize) initialize = nullptr;
     decltype(&mpv_terminate_destroy) terminateDestroy = nullptr;
@@ -22,6 +23,7 @@ struct MpvLibrary {
     decltype(&mpv_observe_property) observeProperty = nullptr;
     decltype(&mpv_wait_event) waitEvent = nullptr;
     decltype(&mpv_set_wakeup_callback) setWakeupCallback = nullptr;
+    decltype(&mpv_request_log_messages) requestLogMessages = nullptr;
     decltype(&mpv_render_context_create) renderCreate = nullptr;
     decltype(&mpv_render_context_free) renderFree = nullptr;
     decltype(&mpv_render_context_render) renderRender = nullptr;
@@ -29,6 +31,7 @@ struct MpvLibrary {
     decltype(&mpv_render_context_report_swap) renderReportSwap = nullptr;
     decltype(&mpv_render_context_set_update_callback) renderSetUpdateCallback = nullptr;
 
-    // The library, loaded and resolved on first use; nullptr when it cannot be loaded.
+    // The library, loaded and resolved on first use; nullptr when it cannot be loaded or speaks
+    // another major version of the client API than the headers this program was built with.
     static const MpvLibrary* get();
 };

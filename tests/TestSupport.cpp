@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <clocale>
 #include <thread>
 
 namespace {
@@ -18,6 +19,14 @@ namespace {
 struct LetThreadsFinish {
     ~LetThreadsFinish() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 } letThreadsFinish;
+
+// mpv insists on the C numeric locale; the program sets it in main(), which tests do not run.
+// QApplication's constructor has set the user's locale just before this runs.
+void useCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+Q_COREAPP_STARTUP_FUNCTION(useCNumericLocale)
 
 } // namespace
 

@@ -16,6 +16,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -25,6 +30,39 @@ QByteArray fixtureBytes(const QString& name)
     QFile file(fixture(name));
     file.open(QIODevice::ReadOnly);
     return file.readAll();
+}
+
+// A UDP port on loopback that nobody uses at this moment.
+quint16 freeLoopbackUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Whether any UDP socket, on any address, is bound to the port: /proc lists them as
+// "sl local_address:PORT ..." with the port in hexadecimal.
+bool udpPortInUse(quint16 port)
+{
+    const QByteArray needle = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char* table : {"/proc/self/net/udp", "/proc/self/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> columns = line.simplified().split(' ');
+            if (columns.size() > 1 && columns.at(1).endsWith(needle))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -40,6 +78,7 @@ private Q_SLOTS:
     void mediaCannotMakeThePlayerOpenOtherFiles_data();
     void mediaCannotMakeThePlayerOpenOtherFiles();
     void userMpvConfigurationHasNoEffect();
+    void streamDescriptionOpensNoSocket();
 };
 
 void TestHardEdges::loopCarriesOnPastBrokenAndOddFiles()
@@ -211,6 +250,34 @@ void TestHardEdges::userMpvConfigurationHasNoEffect()
     QVERIFY(waitForEnds(player, 1, 20000)); // it ends: no endless loop, no script quit it
     qputenv("HOME", oldHome);
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TestHardEdges::streamDescriptionOpensNoSocket()
+{
+    // An RTP stream description named as media: FFmpeg would listen on its port for packets.
+    const quint16 port = freeLoopbackUdpPort();
+    QVERIFY(port != 0);
+    QVERIFY(!udpPortInUse(port));
+    QTemporaryDir dir;
+    const QString trap = dir.path() + "/stream.mp3";
+    makeFile(trap, "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=trap\r\nc=IN IP4 127.0.0.1\r\n"
+                   "t=0 0\r\nm=audio " +
+                       QByteArray::number(port) + " RTP/AVP 14\r\n");
+    MediaPlayer player;
+    QSignalSpy started(&player, &MediaPlayer::playbackStarted);
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.setFileName(trap);
+    bool listened = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            listened = listened || udpPortInUse(port);
+            return listened || !ends.isEmpty();
+        },
+        10000));
+    QVERIFY2(!listened, "the player opened a UDP socket for a file");
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(ends.first().first().toInt(), 1); // a file that could not be played
 }
 
 QTEST_MAIN(TestHardEdges)
