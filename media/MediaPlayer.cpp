@@ -137,7 +137,7 @@ void MediaPlayer::createVideoWidget(bool withSurface)
             if (m_engine)
                 m_engine->setString("vid", "auto");
         });
-        connect(m_surface, &VideoSurface::mousePressed, this, &MediaPlayer::emitMouseDown);
+        connect(m_surface, &VideoSurface::mousePressed, this, &MediaPlayer::pressOnPicture);
         connect(m_surface, &VideoSurface::doubleClicked, this, &MediaPlayer::leaveSeparateWindow);
         connect(m_surface, &VideoSurface::escapePressed, this, &MediaPlayer::leaveSeparateWindow);
         m_surfaceContainer = QWidget::createWindowContainer(m_surface, this);
@@ -165,6 +165,11 @@ QWidget* MediaPlayer::videoWidget() const
 QWidget* MediaPlayer::videoWindow() const
 {
     return m_window;
+}
+
+QWindow* MediaPlayer::videoSurface() const
+{
+    return m_surface;
 }
 
 void MediaPlayer::setFileName(const QString& name)
@@ -489,6 +494,15 @@ void MediaPlayer::resizeEvent(QResizeEvent* event)
 
 void MediaPlayer::mousePressEvent(QMouseEvent* event)
 {
+    emitMouseDown(event);
+}
+
+void MediaPlayer::pressOnPicture(const QMouseEvent* event)
+{
+    // A click on the picture in the player's area gives the player the keyboard focus, as a
+    // click anywhere else on it does; the surface itself never takes the keyboard.
+    if (videoWidget()->parentWidget() == this)
+        setFocus(Qt::MouseFocusReason);
     emitMouseDown(event);
 }
 

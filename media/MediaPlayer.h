@@ -13,6 +13,7 @@
 
 class ControlBar;
 class MpvEngine;
+class QWindow;
 class VideoSurface;
 class VideoWindow;
 
@@ -55,6 +56,8 @@ public:
     QSize videoSize() const { return m_videoSize; }
     QWidget* videoWidget() const;
     QWidget* videoWindow() const;
+    // The GL surface the picture is drawn on; nullptr where there is none (no GL).
+    QWindow* videoSurface() const;
     std::optional<double> lastRequestedPosition() const { return m_lastRequestedPosition; }
     int failuresInRow() const { return m_failuresInRow; }
 
@@ -97,6 +100,7 @@ private:
     void moveVideoIntoArea();
     void leaveSeparateWindow();
     QRect videoArea() const;
+    void pressOnPicture(const class QMouseEvent* event);
     void emitMouseDown(const class QMouseEvent* event);
 
     std::unique_ptr<MpvEngine> m_engine;

@@ -21,6 +21,9 @@ void* procAddress(void*, const char* name)
 VideoSurface::VideoSurface(MpvEngine& engine)
     : m_engine(engine)
 {
+    // A click on a native child window would otherwise move the X keyboard focus into it, where
+    // the window's key handling never sees the keys typed next.
+    setFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 VideoSurface::~VideoSurface()
@@ -66,14 +69,22 @@ void VideoSurface::releaseRenderer()
 
 void VideoSurface::paintGL()
 {
+    m_framePending = false;
+    render(false);
+}
+
+void VideoSurface::render(bool skip)
+{
     if (!m_renderer)
         return;
     const qreal ratio = devicePixelRatio();
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()),
                        static_cast<int>(width() * ratio), static_cast<int>(height() * ratio), 0};
     int flipY = 1;
+    int skipRendering = skip ? 1 : 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+                                 {MPV_RENDER_PARAM_SKIP_RENDERING, &skipRendering},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     m_engine.api().renderRender(m_renderer, params);
 }
@@ -87,8 +98,55 @@ void VideoSurface::onUpdate(void* self)
 
 void VideoSurface::takeUpdate()
 {
-    if (m_renderer && (m_engine.api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
+    if (!m_renderer || !(m_engine.api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
+        return;
+    m_framePending = true;
+    if (canBeSeen())
         update();
+    else
+        skipFrame();
+}
+
+void VideoSurface::skipFrame()
+{
+    // Nothing paints a surface that cannot be seen, and mpv waits up to 200 ms for each frame
+    // it hands over: take the frame without drawing it, so playback keeps its pace.
+    m_framePending = false;
+    if (!m_renderer || !isValid())
+        return;
+    makeCurrent();
+    render(true);
+    doneCurrent();
+}
+
+void VideoSurface::exposeEvent(QExposeEvent* event)
+{
+    QOpenGLWindow::exposeEvent(event);
+    skipPendingIfUnseen();
+}
+
+void VideoSurface::hideEvent(QHideEvent* event)
+{
+    QOpenGLWindow::hideEvent(event);
+    skipPendingIfUnseen();
+}
+
+void VideoSurface::skipPendingIfUnseen()
+{
+    // A frame asked for just before the surface went out of sight would never be painted.
+    if (m_framePending && !canBeSeen())
+        skipFrame();
+}
+
+bool VideoSurface::canBeSeen() const
+{
+    // The surface, and every window it lies in: a minimised main window leaves its child exposed.
+    for (const QWindow* window = this; window; window = window->parent()) {
+        if (!window->isVisible() || !window->isExposed() ||
+            (window->windowStates() & Qt::WindowMinimized))
+            return false;
+    }
+    return true;
 }
 
 void VideoSurface::mousePressEvent(QMouseEvent* event)

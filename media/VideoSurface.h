@@ -8,7 +8,7 @@ struct mpv_render_context;
 // The GL surface mpv draws the picture into, through its render API: a native child window
 // (shown through a window container), so that adding it never recreates the main window and
 // moving it into the full-screen window keeps its GL context. The render context lives exactly
-// as long as that GL context.
+// as long as that GL context. It never takes the keyboard: keys go to the window around it.
 class VideoSurface final : public QOpenGLWindow {
     Q_OBJECT
 public:
@@ -32,11 +32,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     static void onUpdate(void* self);
     void takeUpdate();
+    bool canBeSeen() const;
+    void skipFrame();
+    void skipPendingIfUnseen();
+    void render(bool skip);
 
     MpvEngine& m_engine;
     mpv_render_context* m_renderer = nullptr;
+    bool m_framePending = false; // mpv handed over a frame that is neither drawn nor skipped
 };

@@ -1,8 +1,10 @@
 #include "media/VideoWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 VideoWindow::VideoWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -25,6 +27,7 @@ void VideoWindow::host(QWidget* video)
 
 void VideoWindow::showFullScreenOn(QScreen* screen)
 {
+    beginSwitch();
     setGeometry(screen->geometry());
     showFullScreen();
     raise();
@@ -36,10 +39,71 @@ void VideoWindow::showHalfScreenOn(QScreen* screen)
     const QRect available = screen->geometry();
     QRect half(0, 0, available.width() / 2, available.height() / 2);
     half.moveCenter(available.center());
+    beginSwitch();
     showNormal();
     setGeometry(half);
     raise();
     activateWindow();
+}
+
+void VideoWindow::beginSwitch()
+{
+    // The window appears some time after it is asked for; what is typed meanwhile still goes to
+    // the window that had the keyboard.
+    if (isActiveWindow() || m_switching)
+        return;
+    m_switching = true;
+    qApp->installEventFilter(this);
+}
+
+void VideoWindow::endSwitch()
+{
+    if (!m_switching)
+        return;
+    m_switching = false;
+    qApp->removeEventFilter(this);
+}
+
+bool VideoWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier ||
+        !isInPlayersWindow(watched))
+        return false;
+    Q_EMIT leaveRequested();
+    return true;
+}
+
+bool VideoWindow::isInPlayersWindow(QObject* object) const
+{
+    const QWidget* home = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!home)
+        return false;
+    if (object->isWidgetType())
+        return static_cast<QWidget*>(object)->window() == home;
+    if (object->isWindowType()) {
+        // The window itself, or a native child window in it such as the picture's surface.
+        const QWindow* window = static_cast<QWindow*>(object);
+        while (window->parent())
+            window = window->parent();
+        return window == home->windowHandle();
+    }
+    return false;
+}
+
+void VideoWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        endSwitch();
+    QWidget::changeEvent(event);
+}
+
+void VideoWindow::hideEvent(QHideEvent* event)
+{
+    endSwitch();
+    QWidget::hideEvent(event);
 }
 
 void VideoWindow::keyPressEvent(QKeyEvent* event)

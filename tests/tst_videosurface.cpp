@@ -1,0 +1,327 @@
+// The real video path on a real X server (Xvfb, software GL): the picture's GL surface, the
+// keyboard around it, full screen and back, a surface that cannot be seen, and teardown.
+// Mouse clicks and keys go through the X server (xdotool), so the X keyboard focus counts.
+#include "TestSupport.h"
+
+#include "app/Program.h"
+#include "controls/DirList.h"
+#include "controls/DriveList.h"
+#include "media/MediaPlayer.h"
+#include "player/Form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+using namespace TestSupport;
+
+namespace {
+
+// Real input through the X server, as a user's. The window keeps handling events meanwhile: a
+// popup menu's grab holds the pointer until the program lets it go.
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(process.waitForStarted(), "xdotool did not start");
+    QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000),
+             "xdotool did not finish");
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+}
+
+void clickAt(QPoint global, int button)
+{
+    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click",
+             QString::number(button)});
+}
+
+void typeKeys(const QStringList& keys)
+{
+    xdotool(QStringList{"key"} + keys);
+}
+
+// mpv's verbose messages, collected while the test asks for them.
+QStringList mpvMessages;
+QtMessageHandler previousHandler = nullptr;
+
+void collectMpvMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (qstrcmp(context.category, "tembro.player.mpv") == 0)
+        mpvMessages << text;
+    else
+        previousHandler(type, context, text);
+}
+
+// Whether the screen shows something other than black in the middle of the rectangle: the
+// picture has been drawn there.
+bool pictureShownAt(const QRect& rectangle)
+{
+    const QPoint middle = rectangle.center();
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, middle.x() - 8, middle.y() - 8, 16, 16)
+                            .toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (qGray(shot.pixel(x, y)) > 40)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The control that has the keyboard focus; nothing when the keys go past every control.
+QString focusName()
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused ? focused->objectName() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TestVideoSurface : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void clickOnThePictureLeavesTheKeyboardToTheWindow_data();
+    void clickOnThePictureLeavesTheKeyboardToTheWindow();
+    void menuCommandAfterARightClickMovesTheFocus();
+    void separateWindowAndBack_data();
+    void separateWindowAndBack();
+    void escapeTypedWithTheSwitchNeverExits_data();
+    void escapeTypedWithTheSwitchNeverExits();
+    void hiddenPictureDoesNotHoldUpPlayback();
+    void teardownWhilePlaying();
+
+private:
+    Form1& form() const { return m_program->window(); }
+    MediaPlayer& player() const { return *form().MediaPlayer1; }
+    void playVideo();
+    QPoint pictureCentre() const;
+
+    std::unique_ptr<FakeMachine> m_machine;
+    std::unique_ptr<Program> m_program;
+    QTemporaryDir m_programFolder;
+    int m_ends = 0;
+};
+
+void TestVideoSurface::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+}
+
+void TestVideoSurface::init()
+{
+    // Real time and a picture that keeps moving, so the video plays while the test looks at it.
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}, {"loop-file", "inf"}});
+    m_machine = std::make_unique<FakeMachine>();
+    const QString folder = m_machine->disk + "/videos";
+    copyFixture("tone.dat", folder + "/a.dat");
+    makeFile(m_programFolder.path() + "/dir", '"' + QFile::encodeName(folder) + "\"\r\n");
+    QFile::remove(m_programFolder.path() + "/sk");
+    m_ends = 0;
+    m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
+                                          [this] { ++m_ends; });
+    showActive(form());
+}
+
+void TestVideoSurface::cleanup()
+{
+    m_program.reset();
+}
+
+// Play starts entry 0 and shows the player; the picture comes on the real GL surface.
+void TestVideoSurface::playVideo()
+{
+    QTest::mouseClick(form().Command2, Qt::LeftButton);
+    QVERIFY(waitForPlayback(player()));
+    QVERIFY(player().isVisible());
+    QVERIFY(player().videoSurface());
+    QTRY_VERIFY(player().videoSurface()->isExposed());
+    QTRY_VERIFY(pictureShownAt(
+        QRect(player().videoWidget()->mapToGlobal(QPoint(0, 0)), player().videoWidget()->size())));
+}
+
+QPoint TestVideoSurface::pictureCentre() const
+{
+    const QWidget* video = player().videoWidget();
+    return video->mapToGlobal(video->rect().center());
+}
+
+void TestVideoSurface::clickOnThePictureLeavesTheKeyboardToTheWindow_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<int>("exits");
+    // d is Forward, which takes the focus to its button; Tab steps from the player to the next
+    // control of the tab order; Esc is Exit.
+    QTest::newRow("left click, d") << 1 << QStringList{"d"} << "Command8" << 0;
+    QTest::newRow("left click, Tab") << 1 << QStringList{"Tab"} << "Drive1" << 0;
+    QTest::newRow("left click, Esc") << 1 << QStringList{"Escape"} << "" << 1;
+    QTest::newRow("right click, d") << 3 << QStringList{"d"} << "Command8" << 0;
+    QTest::newRow("right click, Esc") << 3 << QStringList{"Escape"} << "" << 1;
+}
+
+void TestVideoSurface::clickOnThePictureLeavesTheKeyboardToTheWindow()
+{
+    QFETCH(int, button);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, focusAfter);
+    QFETCH(int, exits);
+    playVideo();
+    form().Command5->setFocus();
+    clickAt(pictureCentre(), button);
+    if (button == 3) {
+        QTRY_VERIFY(form().right->isVisible());
+        typeKeys({"Escape"}); // closes the menu, not the program
+        QTRY_VERIFY(!form().right->isVisible());
+    }
+    QTRY_COMPARE(focusName(), QStringLiteral("MediaPlayer1"));
+    QTRY_COMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+    typeKeys(keys);
+    if (exits) {
+        QTRY_COMPARE(m_ends, exits);
+        return;
+    }
+    QTRY_COMPARE(focusName(), focusAfter);
+    QCOMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+    QCOMPARE(m_ends, 0);
+}
+
+void TestVideoSurface::menuCommandAfterARightClickMovesTheFocus()
+{
+    playVideo();
+    form().Command5->setFocus();
+    clickAt(pictureCentre(), 3);
+    QTRY_VERIFY(form().right->isVisible());
+    // "Forward" is the menu's first item.
+    typeKeys({"Down", "Return"});
+    QTRY_VERIFY(!form().right->isVisible());
+    QTRY_COMPARE(focusName(), QStringLiteral("Command8"));
+    QCOMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+    typeKeys({"Tab"}); // the keyboard still works in the window
+    QTRY_COMPARE(focusName(), QStringLiteral("Command9"));
+}
+
+void TestVideoSurface::separateWindowAndBack_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("leave");
+    for (const char* size : {"full", "halfs"}) {
+        for (const char* leave : {"Escape", "double-click"})
+            QTest::addRow("%s, %s", size, leave) << size << leave;
+    }
+}
+
+void TestVideoSurface::separateWindowAndBack()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, leave);
+    playVideo();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    form().findChild<QAction*>(size)->trigger();
+    QWidget* window = player().videoWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    QCOMPARE(player().videoWidget()->window(), window);
+    const QRect expected = size == "full" ? screen
+                                          : QRect(screen.width() / 4, screen.height() / 4,
+                                                  screen.width() / 2, screen.height() / 2);
+    QTRY_COMPARE(window->geometry(), expected);
+    QTRY_VERIFY(pictureShownAt(expected));
+    if (leave == "Escape") {
+        typeKeys({"Escape"});
+    } else {
+        const QPoint at = expected.center();
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                 "2", "--delay", "50", "1"});
+    }
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(player().videoWidget()->parentWidget(), &player());
+    QTRY_COMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+    QTRY_VERIFY(pictureShownAt(
+        QRect(player().videoWidget()->mapToGlobal(QPoint(0, 0)), player().videoWidget()->size())));
+    QCOMPARE(m_ends, 0);
+    typeKeys({"Escape"}); // back in the window, Esc is Exit again
+    QTRY_COMPARE(m_ends, 1);
+}
+
+void TestVideoSurface::escapeTypedWithTheSwitchNeverExits_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("firstTime");
+    QTest::newRow("f Esc, first switch") << QStringList{"f", "Escape"} << true;
+    QTest::newRow("f Esc, again") << QStringList{"f", "Escape"} << false;
+}
+
+void TestVideoSurface::escapeTypedWithTheSwitchNeverExits()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(bool, firstTime);
+    playVideo();
+    if (!firstTime) {
+        typeKeys({"f"});
+        QTRY_VERIFY(player().videoWindow() && player().videoWindow()->isActiveWindow());
+        typeKeys({"Escape"});
+        QTRY_COMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+        form().ori->trigger();
+    }
+    form().full->setChecked(false);
+    // Both keys reach the X server at once: the Esc comes before the new window can show.
+    typeKeys(keys);
+    QTRY_VERIFY(form().full->isChecked() && !player().videoWindow()->isVisible());
+    QTRY_COMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+    QCOMPARE(player().videoWidget()->parentWidget(), &player());
+    // Whatever else was typed, the program runs on and its window takes keys as before.
+    QCOMPARE(m_ends, 0);
+    typeKeys({"d"});
+    QTRY_COMPARE(focusName(), QStringLiteral("Command8"));
+    QCOMPARE(m_ends, 0);
+}
+
+void TestVideoSurface::hiddenPictureDoesNotHoldUpPlayback()
+{
+    // mpv says so, at its verbose level, whenever a frame it handed over was not taken.
+    previousHandler = qInstallMessageHandler(collectMpvMessages);
+    QLoggingCategory::setFilterRules(QStringLiteral("tembro.player.mpv.debug=true"));
+    m_program.reset();
+    // Three seconds of pictures, 75 frames, then the end.
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}, {"loop-file", "2"}});
+    m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
+                                          [this] { ++m_ends; });
+    showActive(form());
+    QSignalSpy ends(&player(), &MediaPlayer::EndOfStream);
+    playVideo();
+    player().hide();
+    QTRY_VERIFY(!player().videoSurface()->isExposed());
+    mpvMessages.clear();
+    QVERIFY(ends.wait(30000));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previousHandler);
+    QCOMPARE(ends.first().first().toInt(), 0);
+    // A surface that holds up every frame stalls dozens of times; a busy machine may hold up
+    // the window's thread long enough for one.
+    const QStringList stalls = mpvMessages.filter(QStringLiteral("not being called or stuck"));
+    QVERIFY2(stalls.size() <= 1, qPrintable(QString::number(stalls.size()) + " stalls"));
+}
+
+void TestVideoSurface::teardownWhilePlaying()
+{
+    playVideo();
+    form().full->trigger();
+    QTRY_VERIFY(player().videoWindow()->isActiveWindow());
+    QTRY_VERIFY(pictureShownAt(QGuiApplication::primaryScreen()->geometry()));
+    // The window goes while mpv draws into the separate window: nothing may outlive its part.
+    m_program.reset();
+}
+
+QTEST_MAIN(TestVideoSurface)
+#include "tst_videosurface.moc"
