@@ -102,7 +102,7 @@ private Q_SLOTS:
 
     // For the signals the client connection receives.
     void onPropertiesChanged(const QDBusMessage& message);
-    void onSeeked(qlonglong position);
+    void onSeeked(const QDBusMessage& message);
 
 private:
     QDBusMessage call(const QString& interface, const QString& method,
@@ -120,6 +120,7 @@ private:
     int m_ends = 0;
     QList<QVariantMap> m_changes; // PropertiesChanged as the client saw them
     QList<qlonglong> m_seeks;
+    QString m_playerOnTheBus; // the unique name of the player's connection
     QDBusConnection m_client{QString()};
     QDBusConnection m_saverBus{QString()};
     FakeScreenSaver m_saver;
@@ -134,7 +135,7 @@ void TestDesktop::initTestCase()
                              QStringLiteral("PropertiesChanged"), this,
                              SLOT(onPropertiesChanged(QDBusMessage))));
     QVERIFY(m_client.connect(QString(), MprisService::ObjectPath, PlayerInterface,
-                             QStringLiteral("Seeked"), this, SLOT(onSeeked(qlonglong))));
+                             QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage))));
     m_saverBus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("saver"));
     QVERIFY(m_saverBus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
@@ -167,6 +168,8 @@ void TestDesktop::startProgram(const QString& folder)
     showActive(m_program->window());
     m_desktop = std::make_unique<DesktopIntegration>(m_program->window());
     QVERIFY(m_desktop->mpris());
+    m_playerOnTheBus = m_client.interface()->serviceOwner(MprisService::ServiceName);
+    QVERIFY(!m_playerOnTheBus.isEmpty());
 }
 
 void TestDesktop::cleanup()
@@ -209,15 +212,18 @@ QDBusMessage TestDesktop::setProperty(const QString& interface, const QString& n
     return m_client.call(message, QDBus::BlockWithGui, 5000);
 }
 
+// Only what the player of this test says: a signal of the last test's may still be on its way.
 void TestDesktop::onPropertiesChanged(const QDBusMessage& message)
 {
-    if (message.arguments().value(0).toString() == PlayerInterface)
+    if (message.service() == m_playerOnTheBus &&
+        message.arguments().value(0).toString() == PlayerInterface)
         m_changes << mapOf(message.arguments().value(1));
 }
 
-void TestDesktop::onSeeked(qlonglong position)
+void TestDesktop::onSeeked(const QDBusMessage& message)
 {
-    m_seeks << position;
+    if (message.service() == m_playerOnTheBus)
+        m_seeks << message.arguments().value(0).toLongLong();
 }
 
 // Plays a file and pauses it at a settled position.

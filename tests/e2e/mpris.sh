@@ -20,7 +20,7 @@ exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
-export DISPLAY=":$number"
+export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
 
 program="$work/prog"
 media="$work/media"
