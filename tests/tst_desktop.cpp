@@ -521,6 +521,11 @@ void TestDesktop::screenSaverHeldOnlyWhileAVideoPlaysInSight()
     form.MediaPlayer1->setVisible(true);
     QTRY_COMPARE(m_saver.held.size(), 1);
 
+    form.showMinimized(); // out of sight with its window
+    QTRY_VERIFY(m_saver.held.isEmpty());
+    form.showNormal();
+    QTRY_COMPARE(m_saver.held.size(), 1);
+
     form.fullScreen(); // a window of its own still shows it
     QTRY_VERIFY(form.MediaPlayer1->videoWindow()->isVisible());
     QTest::qWait(ScreenSaverGuard::ReleaseDelayMs * 2);
