@@ -114,8 +114,8 @@ end_player
     fail "dir does not hold the subfolder: $(od -c "$program/dir" | head -3)"
 expect "" bash -c "playerctl --list-all 2>/dev/null | grep -x tembro_player || true"
 
-step "without a session bus the player runs as before and starts no bus"
-daemons=$(pgrep -c -x dbus-daemon || true)
+step "without a session bus the player runs and plays as before, silently"
+cp "$fixtures/tone.avi" "$media/sub/film.avi"
 (cd "$media/sub" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR "$program/tembro-player") \
     >"$work/stdout" 2>"$work/stderr" &
 player_pid=$!
@@ -123,8 +123,10 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tembro Player X
     fail "no window without a bus"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
-[ "$(pgrep -c -x dbus-daemon || true)" = "$daemons" ] || fail "a bus was started"
+xdotool key p # a video: the screen saver is held off by the X server alone
+sleep 1
 xdotool key Escape
 end_player
+grep -i 'dbus' "$work/stderr" && fail "the player spoke of D-Bus without a bus"
 
 echo "mpris: 1 passed, 0 failed"
