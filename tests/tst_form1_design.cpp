@@ -1,17 +1,18 @@
 // The main window's design: every control where it belongs, the tab order, Esc, Enter, skin.
 #include "TestSupport.h"
 
+#include "base/Twips.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
 #include "media/MediaPlayer.h"
 #include "player/Form1.h"
-#include "base/Twips.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,6 +31,9 @@ private Q_SLOTS:
     void labelFontsAndColours();
     void windowAndInitialState();
     void popupMenuItems();
+    void titleShowsDescendersWhole_data();
+    void titleShowsDescendersWhole();
+    void onlyMarkedSizeItemsShowAMark();
     void tabOrder();
     void escapeAndAltEClickExit_data();
     void escapeAndAltEClickExit();
@@ -189,6 +193,88 @@ void TestForm1Design::popupMenuItems()
     QCOMPARE(captions, QStringList({"Forward", "Rewind", "Next", "Original Size", "Full Screen",
                                     "Half Size", "Half Screen", "About"}));
     QCOMPARE(m_form->right->title(), QStringLiteral("Right"));
+}
+
+namespace {
+
+// How many rows of the picture hold ink of about this colour.
+int inkRows(const QImage& image, QColor colour)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) +
+                    qAbs(pixel.blue() - colour.blue()) <
+                200) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+void TestForm1Design::titleShowsDescendersWhole_data()
+{
+    // The design's font where it is installed, and the taller family machines without it use.
+    QTest::addColumn<QString>("family");
+    QTest::newRow("design font") << QString();
+    QTest::newRow("DejaVu Sans") << "DejaVu Sans";
+}
+
+void TestForm1Design::titleShowsDescendersWhole()
+{
+    QFETCH(QString, family);
+    QLabel* title = m_form->Label1;
+    if (!family.isEmpty()) {
+        QFont font = title->font();
+        font.setFamilies({family});
+        title->setFont(font);
+        QCOMPARE(QFontInfo(font).family(), family);
+    }
+    const QString text = QStringLiteral("Tgjpqy");
+    const QColor red(255, 0, 0);
+    // The text's ink drawn with room all round, then in the title's box.
+    QImage free(title->width(), title->height() * 3, QImage::Format_RGB32);
+    free.fill(Qt::white);
+    QPainter painter(&free);
+    painter.setFont(title->font());
+    painter.setPen(red);
+    painter.drawText(0, title->height() * 2, text);
+    painter.end();
+    title->setText(text);
+    QImage boxed(title->size(), QImage::Format_RGB32);
+    boxed.fill(Qt::white);
+    title->render(&boxed);
+    QVERIFY(inkRows(free, red) > 10);
+    QCOMPARE(inkRows(boxed, red), inkRows(free, red)); // no row of it cut off
+}
+
+void TestForm1Design::onlyMarkedSizeItemsShowAMark()
+{
+    QMenu& menu = *m_form->right;
+    m_form->ori->setChecked(true);
+    m_form->half->setChecked(true);
+    menu.adjustSize();
+    QImage shot(menu.size(), QImage::Format_RGB32);
+    menu.render(&shot);
+    for (QAction* item : {m_form->ori, m_form->full, m_form->half, m_form->halfs}) {
+        // The mark sits left of the caption, in a square as high as the item; the item's far
+        // right end shows its bare background.
+        const QRect row = menu.actionGeometry(item);
+        const QColor background = shot.pixelColor(row.right() - 3, row.center().y());
+        const QRect markColumn(row.left() + 2, row.top() + 2, row.height() - 4, row.height() - 4);
+        int marked = 0;
+        for (int y = markColumn.top(); y <= markColumn.bottom(); ++y) {
+            for (int x = markColumn.left(); x <= markColumn.right(); ++x)
+                marked += shot.pixelColor(x, y) != background;
+        }
+        QVERIFY2(item->isChecked() == (marked > 0), qPrintable(item->objectName()));
+        QVERIFY(item->isCheckable());
+    }
 }
 
 void TestForm1Design::tabOrder()
