@@ -42,6 +42,9 @@ const QList<QPair<QByteArray, QByteArray>> lockedDownOptions = {
     {"hwdec", "no"},
     // Nor the graphics drivers' decoders, which mpv would otherwise probe for the picture.
     {"gpu-hwdec-interop", "no"},
+    // Frames come to the picture's surface when they are due, not 50 ms early for it to wait
+    // on: that wait would block the window's thread.
+    {"video-timing-offset", "0"},
     // Forward and Rewind move by exactly 15 s, not to the nearest key frame.
     {"hr-seek", "yes"},
     // Without a sound device mpv would end files with an error instead of playing them.

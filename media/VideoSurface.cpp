@@ -82,9 +82,13 @@ void VideoSurface::render(bool skip)
                        static_cast<int>(width() * ratio), static_cast<int>(height() * ratio), 0};
     int flipY = 1;
     int skipRendering = skip ? 1 : 0;
+    // mpv would hold the window's thread here until the frame's display time; it hands frames
+    // over at that time instead (video-timing-offset=0), so keys and clicks never wait on it.
+    int blockForTargetTime = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flipY},
                                  {MPV_RENDER_PARAM_SKIP_RENDERING, &skipRendering},
+                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     m_engine.api().renderRender(m_renderer, params);
 }
