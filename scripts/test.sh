@@ -12,12 +12,17 @@ ctest --test-dir build --output-on-failure
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRO_SANITIZE=ON >/dev/null
 cmake --build build-sanitize
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a dynamic TLS block that happens to
+# start at a certain offset within its page for an old glibc's block with a header, reads a bogus
+# address and length from before it, and LeakSanitizer's tracer then crashes at exit ("Tracer
+# caught signal 11") now and then, with no leak at all; the threads of the engine's libraries
+# make such blocks. Without the interceptor dynamic TLS is not scanned for pointers; only
+# libraries loaded at run time (the engine and what it brings) have it, and their allocations are
+# suppressed anyway.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 # Full stacks, so that a leak inside a system library is matched by the suppressions file.
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The end-to-end run stays with the plain build: under the sanitizers mpv's first probe of the
 # sound outputs alone outlasts its screenshot checks.
-# LeakSanitizer's tracer thread now and then crashes by itself while it stops the threads at exit
-# ("Tracer caught signal 11"); a suite that fails is run once more before the run counts as failed.
-ctest --test-dir build-sanitize --output-on-failure --repeat until-pass:2 --exclude-regex e2e
+ctest --test-dir build-sanitize --output-on-failure --exclude-regex e2e
