@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints the figures: start-up, listing, next-file gap, memory, CPU and a
-# soak. Each figure is measured beside its reference in the same run. Needs a built tree
-# (scripts/test.sh builds one); mpv from Debian is used for comparison when it is installed.
-#   bench/run-all.sh [build folder]   (BENCH_SOAK=N sets the soak's advances; 0 skips it)
+# Runs every benchmark and prints the figures: start-up, listing, what the screen shows (first
+# Play, Next, the folder loop's gap), the joint between two tracks, memory, CPU and a soak. Each
+# figure is measured beside its reference in the same run. Needs a built tree (scripts/test.sh
+# builds one); installs mpv (the reference) and ffmpeg (the test streams) when they are missing.
+#   bench/run-all.sh [build folder]   (BENCH_SOAK=N sets the soak's advances; 0 skips it;
+#                                      BENCH_SCREEN_RUNS=N the start-ups of the screen timing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 fixtures=$(realpath tests/fixtures)
 runs=${BENCH_RUNS:-15}
 work=$(mktemp -d /tmp/tembro-bench.XXXXXX)
+need=()
+command -v mpv >/dev/null || need+=(mpv)
+command -v ffmpeg >/dev/null || need+=(ffmpeg)
+if [ ${#need[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 exec {fd}<> <(:)
@@ -24,6 +33,7 @@ summary() { # name unit < samples
 }
 median_of() { summary "$1" "$2" 2>&1 >/dev/tty | tail -n 1; }
 rss_kb() { awk '/VmRSS/ { print $2 }' "/proc/$1/status"; }
+pss_kb() { awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 mkdir -p "$work/prog" "$work/media"
@@ -50,8 +60,51 @@ awk -v a="$(cat "$work/m1")" -v b="$(cat "$work/m2")" 'BEGIN { printf "  ratio (
 echo "== 2. listing"
 "$build/bench/bench_listing" 2>/dev/null
 
-echo "== 3. next-file gap"
-"$build/bench/bench_gap" 32 2>/dev/null | grep -v -E 'ALSA|pw.conf'
+echo "== 3. what the screen shows: solid-colour streams (green, then magenta, 3 s, MPEG-1 352x288"
+echo "   with sound), the screen read with XShm; mpv's own idle player opens the same streams"
+mkdir -p "$work/colours" "$work/album"
+for colour in green:00ff00 magenta:ff00ff; do
+    ffmpeg -loglevel error -f lavfi -i "color=c=0x${colour#*:}:size=352x288:rate=25:duration=3" \
+        -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=3" \
+        -c:v mpeg1video -b:v 600k -c:a mp2 -b:a 64k -ac 1 -f vob "$work/colours/${colour%%:*}.dat"
+done
+screen_runs=${BENCH_SCREEN_RUNS:-3}
+mkdir -p "$work/prog-screen"; cp "$build/tembro-player" "$work/prog-screen/" # no dir file: starts in the folder it runs in
+: >"$work/screen-ours"; : >"$work/screen-mpv"
+for _ in $(seq "$screen_runs"); do
+    "$build/bench/bench_screen" ours "$work/prog-screen/tembro-player" "$work/colours" 10 >>"$work/screen-ours"
+    "$build/bench/bench_screen" mpv "$work/colours/green.dat" "$work/colours/magenta.dat" 10 >>"$work/screen-mpv"
+done
+# The median of each figure's medians over the runs (a run's first Play is one sample).
+figure() { awk -v f="$2" '$1 == f && $2 != "-" { print $2 }' "$1" | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; else print "-" }'; }
+compare() { # label figure goal
+    local ours mpv
+    ours=$(figure "$work/screen-ours" "$2"); mpv=$(figure "$work/screen-mpv" "$2")
+    awk -v l="$1" -v a="$ours" -v b="$mpv" -v g="$3" 'BEGIN {
+        printf "  %-44s %8.1f ms   mpv %8.1f ms", l, a, b
+        if (b > 0) printf "   ratio %.2fx", a / b
+        printf "   (%s)\n", g }'
+}
+compare "first Play 1.5 s after start, to first frame" first_play "goal <= 1.5x mpv's open"
+compare "Next to the first frame of the next file" next "goal <= 1.2x mpv's open"
+compare "folder loop: last frame to first of next" loop_gap "goal <= 10 ms"
+echo "  (each a median over $screen_runs start-ups; the loop gap includes the ~1-2 ms between two screen reads)"
+echo "  internal: end of file to playback start, as the player's events report it:"
+"$build/bench/bench_gap" 32 2>/dev/null | grep -v -E 'ALSA|pw.conf' | sed 's/^/  /'
+
+echo "== 3b. the joint between two tracks of an album (1 s tones, PCM sound output)"
+for i in 1 2; do
+    ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" \
+        -c:a libmp3lame -b:a 128k -ac 1 "$work/album/track$i.mp3"
+done
+ours_joint=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_joint" play "$work/album" "$work/ours.pcm" 2>/dev/null | awk '{ print $2 }')
+mpv --no-config --really-quiet --no-video --ao=pcm --ao-pcm-file="$work/mpv.pcm" --ao-pcm-waveheader=no \
+    --audio-format=s16 --audio-channels=mono --audio-samplerate=44100 --gapless-audio=yes \
+    "$work/album/track1.mp3" "$work/album/track2.mp3" >/dev/null 2>&1
+mpv_joint=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_joint" measure "$work/mpv.pcm" 2>/dev/null | awk '{ print $2 }')
+printf '  longest silence between the tracks: Tembro Player XP %s ms, mpv (its playlist) %s ms   (goal: at most 5 ms added)\n' \
+    "$ours_joint" "$mpv_joint"
 
 echo "== 4. memory (resident), 5. CPU while playing a 352x288 MPEG-1 Video-CD-like stream"
 start_ours() {
@@ -61,8 +114,9 @@ start_ours() {
 }
 "$build/bench/bench_bare_window" >/dev/null 2>&1 & bare_pid=$!
 start_ours
-sleep 2
+sleep 3 # the engine warms up once the window shows
 bare_idle=$(rss_kb "$bare_pid"); ours_idle=$(rss_kb "$ours_pid")
+bare_pss=$(pss_kb "$bare_pid"); ours_pss=$(pss_kb "$ours_pid")
 kill "$bare_pid"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key p # plays the stream, the folder's only entry
@@ -71,8 +125,10 @@ t0=$(cpu_ticks "$ours_pid"); sleep 10; t1=$(cpu_ticks "$ours_pid")
 ours_playing=$(rss_kb "$ours_pid")
 ours_cpu=$(awk -v t="$((t1 - t0))" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", 100 * t / hz / 10 }')
 kill "$ours_pid"; wait "$ours_pid" 2>/dev/null || true
-printf '  %-42s %8d KB\n' "bare window, idle" "$bare_idle" "Tembro Player XP, idle" "$ours_idle"
-awk -v a="$ours_idle" -v b="$bare_idle" 'BEGIN { printf "  idle ratio %.2fx   (goal <= 1.5x the bare window)\n", a / b }'
+printf '  %-42s %8d KB RSS %8d KB PSS\n' "bare window, idle" "$bare_idle" "$bare_pss" \
+    "Tembro Player XP, idle, engine warm" "$ours_idle" "$ours_pss"
+awk -v a="$ours_idle" -v b="$bare_idle" -v c="$ours_pss" -v d="$bare_pss" 'BEGIN {
+    printf "  idle: %.1f MB RSS, %.1f MB PSS above the bare window   (goal <= the engine'"'"'s own ~50 MB)\n", (a - b) / 1024, (c - d) / 1024 }'
 printf '  %-42s %8d KB\n' "Tembro Player XP, playing" "$ours_playing"
 if command -v mpv >/dev/null; then
     # Like the player, mpv looks for a sound output and falls back to none.
@@ -88,7 +144,7 @@ if command -v mpv >/dev/null; then
     awk -v a="$ours_playing" -v b="$bare_idle" -v c="$mpv_playing" \
         'BEGIN { printf "  playing: %d KB against bare + mpv = %d KB   (goal <=)\n", a, b + c }'
     printf '  CPU: Tembro Player XP %s %% of a core, mpv %s %%\n' "$ours_cpu" "$mpv_cpu"
-    awk -v a="$ours_cpu" -v b="$mpv_cpu" 'BEGIN { if (b > 0) printf "  CPU ratio %.2fx   (goal <= 1.1x)\n", a / b }'
+    awk -v a="$ours_cpu" -v b="$mpv_cpu" 'BEGIN { if (b > 0) printf "  CPU ratio %.2fx   (goal <= 1.0x)\n", a / b }'
 else
     echo "  (mpv is not installed: apt-get install mpv for the comparison figures)"
     printf '  CPU: Tembro Player XP %s %% of a core\n' "$ours_cpu"
