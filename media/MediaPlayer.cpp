@@ -5,8 +5,8 @@
 #include "media/VideoSurface.h"
 #include "media/VideoWindow.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "base/LocalFiles.h"
+
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -26,10 +26,15 @@ QList<QPair<QByteArray, QByteArray>>& extraOptions()
 
 // A GL surface only where a windowing platform can make a GL context current: under the
 // offscreen platform QOpenGLWidget crashes inside Qt.
-bool canDrawWithGl()
+bool isWindowingPlatform()
 {
     const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland"))
+    return platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
+}
+
+bool canDrawWithGl()
+{
+    if (!isWindowingPlatform())
         return false;
     static const bool ok = [] {
         QOpenGLContext probe;
@@ -76,10 +81,16 @@ MediaPlayer::MediaPlayer(QWidget* parent)
     setPalette(black);
     m_bar = new ControlBar(*this, this);
     createVideoWidget(false);
+    // The engine warms up once the window it lives in has been shown.
+    if (parent && isWindowingPlatform())
+        parent->window()->installEventFilter(this);
 }
 
 MediaPlayer::~MediaPlayer()
 {
+    // An engine still warming up is awaited, and goes unused.
+    if (m_warmEngine.valid())
+        m_warmEngine.wait();
     // Teardown order: the render context goes (update callback cleared, freed with its GL
     // context current) before the core; the engine then clears its wakeup callback and
     // terminates the core.
@@ -97,18 +108,56 @@ void MediaPlayer::setExtraEngineOptions(QList<QPair<QByteArray, QByteArray>> opt
     extraOptions() = std::move(options);
 }
 
+bool MediaPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched == window()) {
+        watched->removeEventFilter(this);
+        // After the show has been handled, so that nothing of it delays the window.
+        QMetaObject::invokeMethod(this, &MediaPlayer::warmUpEngine, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MediaPlayer::warmUpEngine()
+{
+    if (m_engine || m_engineFailed || m_warmEngine.valid())
+        return;
+    // Loading libmpv and its libraries and starting the core take far longer than a first
+    // frame: a worker does it, and the engine is handed to this thread when ready.
+    m_warmEngine = std::async(std::launch::async, [this, options = extraOptions()] {
+        std::unique_ptr<MpvEngine> engine = MpvEngine::create(isWindowingPlatform(), options);
+        QMetaObject::invokeMethod(
+            this, [this] { ensureEngine(); }, Qt::QueuedConnection);
+        return engine;
+    });
+}
+
 bool MediaPlayer::ensureEngine()
 {
     if (m_engine)
         return true;
     if (m_engineFailed)
         return false;
-    const bool withGl = canDrawWithGl();
-    m_engine = MpvEngine::create(withGl, extraOptions());
-    if (!m_engine) {
+    // A warm-up under way is waited for: there is only ever one engine.
+    adoptEngine(m_warmEngine.valid() ? m_warmEngine.get()
+                                     : MpvEngine::create(canDrawWithGl(), extraOptions()));
+    return m_engine != nullptr;
+}
+
+void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
+{
+    if (!engine) {
         m_engineFailed = true;
-        return false;
+        return;
     }
+    m_engine = std::move(engine);
+    const bool withGl = canDrawWithGl();
+    if (!withGl)
+        m_engine->setString("vo", "null"); // a warm engine was started for video
+    // The queued entry is opened while the current one ends, and its sound joins on without a
+    // pause.
+    m_engine->setString("prefetch-playlist", "yes");
+    m_engine->setString("gapless-audio", "yes");
     for (const char* name : {"time-pos", "duration", "dwidth", "dheight"})
         m_engine->observe(name, MPV_FORMAT_DOUBLE);
     for (const char* name : {"pause", "mute"})
@@ -120,9 +169,11 @@ bool MediaPlayer::ensureEngine()
         if (!m_drainPending.exchange(true))
             QMetaObject::invokeMethod(this, &MediaPlayer::drainEvents, Qt::QueuedConnection);
     });
+    // Events that came while the engine started on the worker woke nobody.
+    if (!m_drainPending.exchange(true))
+        QMetaObject::invokeMethod(this, &MediaPlayer::drainEvents, Qt::QueuedConnection);
     if (withGl)
         createVideoWidget(true);
-    return true;
 }
 
 void MediaPlayer::createVideoWidget(bool withSurface)
@@ -175,7 +226,83 @@ QWindow* MediaPlayer::videoSurface() const
 void MediaPlayer::setFileName(const QString& name)
 {
     m_fileName = name;
-    load(name);
+    m_nextFileName.clear(); // the window tells the next name again
+    if (!playQueuedEntry(name))
+        load(name);
+}
+
+bool MediaPlayer::playQueuedEntry(const QString& name)
+{
+    // Raising EndOfStream, mpv has gone on to the queued entry already: the same name plays on.
+    if (const std::optional<QueuedEntry> handover = std::exchange(m_handover, std::nullopt)) {
+        if (handover->name != name)
+            return false;
+        continueWithEntry(handover->id);
+        return true;
+    }
+    return false;
+}
+
+void MediaPlayer::continueWithEntry(qint64 id)
+{
+    m_currentEntryId = id;
+    m_loaded = true;
+    m_playedSomething = false;
+    m_awaitingHandover = true;
+    if (m_paused)
+        m_engine->setFlag("pause", false);
+}
+
+void MediaPlayer::setNextFileName(const QString& name)
+{
+    m_nextFileName = name;
+    queueNextFile();
+}
+
+void MediaPlayer::queueNextFile()
+{
+    // mpv's playlist is changed only once the entry playing has started: between the end of one
+    // entry and the start of the next, mpv is still deciding where to go on.
+    if (!m_engine || !m_loaded || m_startedEntryId != m_currentEntryId)
+        return;
+    if (m_queued && m_queued->name == m_nextFileName)
+        return;
+    if (m_queued)
+        withdrawQueuedEntry();
+    else
+        m_engine->command({"playlist-clear"}); // nothing to go on to: only played entries go
+    // Only a regular file is opened ahead: anything else loads, and fails, when its turn comes.
+    if (m_nextFileName.isEmpty() ||
+        LocalFiles::kindOf(m_nextFileName) != LocalFiles::Kind::RegularFile)
+        return;
+    const std::optional<qint64> id = m_engine->loadFile(
+        LocalFiles::encode(LocalFiles::absolutePath(m_nextFileName)), MpvEngine::LoadMode::Append);
+    if (id)
+        m_queued = QueuedEntry{m_nextFileName, *id};
+}
+
+QString MediaPlayer::queuedFileName() const
+{
+    return m_queued ? m_queued->name : QString();
+}
+
+void MediaPlayer::withdrawQueuedEntry()
+{
+    if (!m_queued)
+        return;
+    // Removed by its position, looked up now. Should mpv have gone on to it a moment ago (the
+    // end of the entry before it still on its way here), the removal stops it at once, and the
+    // name the window sets at that end loads as usual. The entries played before go too.
+    const qint64 id = std::exchange(m_queued, std::nullopt)->id;
+    const qint64 count = m_engine->getInt64("playlist-count").value_or(0);
+    for (qint64 i = 0; i < count; ++i) {
+        const QByteArray entryId = "playlist/" + QByteArray::number(i) + "/id";
+        if (m_engine->getInt64(entryId.constData()) == id) {
+            m_engine->command({"playlist-remove", QByteArray::number(i).constData()});
+            break;
+        }
+    }
+    m_engine->command({"playlist-clear"});
 }
 
 void MediaPlayer::load(const QString& name)
@@ -185,18 +312,27 @@ void MediaPlayer::load(const QString& name)
     m_currentEntryId = -1;
     m_loaded = false;
     m_playedSomething = false;
+    m_awaitingHandover = false;
+    m_queued.reset(); // the load replaces the whole playlist
     // An empty name, a folder or a name ending in a separator leaves the player idle and
     // raises nothing: the window hands such names over when a list is empty.
-    const QFileInfo file(name);
-    if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || file.isDir()) {
+    const LocalFiles::Kind kind =
+        name.isEmpty() ? LocalFiles::Kind::Missing : LocalFiles::kindOf(name);
+    if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || kind == LocalFiles::Kind::Folder) {
         m_engine->command({"stop"});
         return;
     }
-    if (m_surface)
-        m_engine->setString("vid", m_surface->hasRenderer() ? "auto" : "no");
+    // Only regular files are played: a FIFO or a device would keep the engine waiting for data
+    // that never ends, and the folder loop with it.
+    if (kind != LocalFiles::Kind::RegularFile) {
+        m_engine->command({"stop"});
+        raiseFailure();
+        return;
+    }
+    showVideo(m_surface && m_surface->hasRenderer());
     // Always an absolute path, so that mpv never takes a name for a URL or for "-" (stdin).
-    const QString path = file.isAbsolute() ? name : file.absoluteFilePath();
-    const std::optional<qint64> id = m_engine->loadFile(QFile::encodeName(path));
+    const std::optional<qint64> id =
+        m_engine->loadFile(LocalFiles::encode(LocalFiles::absolutePath(name)));
     if (!id) {
         m_engine->command({"stop"});
         raiseFailure();
@@ -205,6 +341,19 @@ void MediaPlayer::load(const QString& name)
     m_currentEntryId = *id;
     m_loaded = true;
     m_engine->setFlag("pause", false);
+}
+
+void MediaPlayer::showVideo(bool on)
+{
+    // Setting the video track, even to the value it has, switches tracks: only on a change.
+    if (!m_surface)
+        return;
+    const MpvLibrary& api = m_engine->api();
+    char* current = api.getPropertyString(m_engine->handle(), "vid");
+    const bool isOn = current && qstrcmp(current, "no") != 0;
+    api.free(current);
+    if (isOn != on)
+        m_engine->setString("vid", on ? "auto" : "no");
 }
 
 void MediaPlayer::Play()
@@ -253,6 +402,7 @@ void MediaPlayer::stop()
     // The name stays: Play starts the file again from its beginning.
     m_currentEntryId = -1;
     m_loaded = false;
+    m_queued.reset(); // stop empties mpv's playlist
     m_engine->command({"stop"});
     Q_EMIT positionChanged(0);
 }
@@ -294,15 +444,22 @@ void MediaPlayer::drainEvents()
 void MediaPlayer::handleEvent(const mpv_event& event)
 {
     switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        m_startedEntryId = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        if (m_startedEntryId == m_currentEntryId)
+            m_awaitingHandover = false;
+        queueNextFile();
+        break;
+    case MPV_EVENT_IDLE:
+        // The entry was queued only after the one before it had ended: mpv stopped
+        // instead of going on to it, so it is loaded now.
+        if (m_loaded && m_awaitingHandover)
+            load(m_fileName);
+        break;
     case MPV_EVENT_PLAYBACK_RESTART:
-        if (m_loaded && !m_playedSomething) {
-            m_playedSomething = true;
-            m_failuresInRow = 0;
-            qCDebug(lcPlayer) << "playing" << m_fileName;
-            repaintVideo();
-            keepNullAudioIfNoDevice();
-            Q_EMIT playbackStarted();
-        }
+        // Only the restart of the entry playing counts, not that of one replaced since.
+        if (m_loaded && !m_playedSomething && m_startedEntryId == m_currentEntryId)
+            notePlaybackBegan();
         break;
     case MPV_EVENT_END_FILE:
         handleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
@@ -316,6 +473,16 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     default:
         break;
     }
+}
+
+void MediaPlayer::notePlaybackBegan()
+{
+    m_playedSomething = true;
+    m_failuresInRow = 0;
+    qCDebug(lcPlayer) << "playing" << m_fileName;
+    repaintVideo();
+    keepNullAudioIfNoDevice();
+    Q_EMIT playbackStarted();
 }
 
 void MediaPlayer::repaintVideo()
@@ -375,44 +542,70 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
 
 void MediaPlayer::handleEndFile(const mpv_event_end_file& end)
 {
-    // Only the end of the entry loaded last counts: a file replaced by a newer name also ends.
+    // Only the end of the entry playing counts: a file replaced by a newer name also ends.
     if (end.playlist_entry_id != m_currentEntryId)
         return;
     m_currentEntryId = -1;
     m_loaded = false;
     qCDebug(lcPlayer) << "ended" << m_fileName << "reason" << end.reason;
     repaintVideo();
+    // mpv goes on to the queued entry by itself; it plays on only when the window, told of the
+    // end, sets its name.
+    m_handover = std::exchange(m_queued, std::nullopt);
     switch (end.reason) {
     case MPV_END_FILE_REASON_EOF:
         if (m_playedSomething)
             Q_EMIT EndOfStream(0);
         else
-            raiseFailure(); // "ended" without ever playing: as good as broken
+            failEntry(); // "ended" without ever playing: as good as broken
         break;
     case MPV_END_FILE_REASON_ERROR:
-        raiseFailure();
+        failEntry();
         break;
     case MPV_END_FILE_REASON_REDIRECT:
         // A playlist or reference inside the file: never followed.
+        m_handover.reset();
         m_engine->command({"stop"});
-        raiseFailure();
+        failEntry();
+        break;
+    case MPV_END_FILE_REASON_STOP:
+        // Stopped, yet not by a new name: a skip to the queued entry came just after mpv had
+        // gone on to it by itself. The name set last plays.
+        m_handover.reset();
+        load(m_fileName);
         break;
     default:
         break;
     }
+    if (m_handover) { // nobody set the queued entry's name: it must not play
+        m_handover.reset();
+        m_engine->command({"stop"});
+    }
 }
 
-void MediaPlayer::raiseFailure()
+bool MediaPlayer::countFailure()
 {
     // A broken file counts as one that ended at once, so a folder loop carries on past it; but a
     // folder of broken files must not spin for ever.
     if (m_failuresInRow >= MaxFailuresInRow)
-        return;
+        return false;
     ++m_failuresInRow;
     qCDebug(lcPlayer) << "cannot play" << m_fileName;
+    return true;
+}
+
+void MediaPlayer::failEntry()
+{
+    if (countFailure())
+        Q_EMIT EndOfStream(1);
+}
+
+void MediaPlayer::raiseFailure()
+{
     // Raised from the event queue, never from inside the call that set the name.
-    QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT EndOfStream(1); }, Qt::QueuedConnection);
+    if (countFailure())
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT EndOfStream(1); }, Qt::QueuedConnection);
 }
 
 bool MediaPlayer::setDisplaySize(int size)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,16 @@ public:
     // Resumes the loaded file; replays it from its start when it has already ended.
     void Play();
 
+    // The name the window would hand over next when the file playing ends: it is opened ahead
+    // of time and played on without a gap, and when the window then sets that same name nothing
+    // is loaded again. Any other name loads as usual; "" withdraws it, and a withdrawn name
+    // never plays.
+    void setNextFileName(const QString& name);
+    QString queuedFileName() const;
+
+    // Loads the engine and starts it on a worker thread, so that the first Play finds it ready;
+    // called once the window is shown. A Play before it is ready waits for that engine.
+    void warmUpEngine();
 
     // What the control bar and the tests see.
     bool isPlaying() const;
@@ -82,11 +93,21 @@ Q_SIGNALS:
     void volumeChanged(int percent, bool muted);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     bool ensureEngine();
+    void adoptEngine(std::unique_ptr<MpvEngine> engine);
+    bool playQueuedEntry(const QString& name);
+    void continueWithEntry(qint64 id);
+    void withdrawQueuedEntry();
+    void queueNextFile();
+    void notePlaybackBegan();
+    bool countFailure();
+    void failEntry();
+    void showVideo(bool on);
     void createVideoWidget(bool withSurface);
     void load(const QString& name);
     void drainEvents();
@@ -112,6 +133,19 @@ private:
 
     QString m_fileName;
     qint64 m_currentEntryId = -1;
+    // The entry whose start mpv reported last: its playback restart is the one that counts.
+    qint64 m_startedEntryId = -1;
+    // An entry queued in mpv behind the current one: mpv goes on to it by itself.
+    struct QueuedEntry {
+        QString name;
+        qint64 id = -1;
+    };
+    std::optional<QueuedEntry> m_queued;
+    QString m_nextFileName;          // as the window told it
+    bool m_awaitingHandover = false; // gone on to a queued entry whose start has not come yet
+    // While EndOfStream is raised: the entry mpv has gone on to, waiting for its name to be set.
+    std::optional<QueuedEntry> m_handover;
+    std::future<std::unique_ptr<MpvEngine>> m_warmEngine;
     bool m_loaded = false;
     bool m_playedSomething = false;
     bool m_paused = false;

@@ -107,9 +107,10 @@ void MpvEngine::onWakeup(void* self)
     static_cast<MpvEngine*>(self)->m_wakeup();
 }
 
-std::optional<qint64> MpvEngine::loadFile(const QByteArray& path)
+std::optional<qint64> MpvEngine::loadFile(const QByteArray& path, LoadMode mode)
 {
-    const char* args[] = {"loadfile", path.constData(), "replace", nullptr};
+    const char* args[] = {"loadfile", path.constData(),
+                          mode == LoadMode::Replace ? "replace" : "append", nullptr};
     mpv_node result;
     if (m_api.commandRet(m_handle, args, &result) < 0)
         return std::nullopt;
@@ -166,6 +167,14 @@ void MpvEngine::log(const mpv_event_log_message& message)
         qCWarning(lcMpv, "[%s] %s: %s", message.level, prefix, text.constData());
     else
         qCDebug(lcMpv, "[%s] %s: %s", message.level, prefix, text.constData());
+}
+
+std::optional<qint64> MpvEngine::getInt64(const char* name) const
+{
+    int64_t value = 0;
+    if (m_api.getProperty(m_handle, name, MPV_FORMAT_INT64, &value) < 0)
+        return std::nullopt;
+    return value;
 }
 
 void MpvEngine::observe(const char* name, mpv_format format)

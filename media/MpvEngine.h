@@ -27,13 +27,17 @@ public:
     // The wakeup callback runs on mpv's threads; it must only post to the GUI thread.
     void setWakeup(std::function<void()> wakeup);
 
+    // Replace drops the playlist and plays the file at once; Append queues it after the entry
+    // playing, for mpv to go on to without a gap.
+    enum class LoadMode { Replace, Append };
     // loadfile; returns the playlist entry id of the new entry, or nothing on failure.
-    std::optional<qint64> loadFile(const QByteArray& path);
+    std::optional<qint64> loadFile(const QByteArray& path, LoadMode mode = LoadMode::Replace);
     bool command(std::initializer_list<const char*> args);
     bool setString(const char* name, const char* value);
     bool setDouble(const char* name, double value);
     bool setFlag(const char* name, bool value);
     std::optional<double> getDouble(const char* name) const;
+    std::optional<qint64> getInt64(const char* name) const;
     void observe(const char* name, mpv_format format);
     // Hands one of mpv's log messages (warnings and errors; more with debug output on) to the
     // logging category tembro.player.mpv.

@@ -131,6 +131,7 @@ private:
     void onEndOfStream();
     void onPlayerMouseDown(short button);
     void runTrackSteps(TrackCommand command);
+    void queueNextEntry();
     void seekBy(QPushButton* button, double seconds);
     bool runKeyCommand(const QKeyEvent& key);
     bool handleTypedCharacter(QChar character);

@@ -21,6 +21,21 @@ void Form1::onDriveChanged()
 void Form1::onFolderChanged()
 {
     File1->setPath(Dir1->path());
+    queueNextEntry();
+}
+
+void Form1::queueNextEntry()
+{
+    // The name the end-of-stream advance would hand the player, decided now by the same plan:
+    // the player opens it ahead of time and goes on to it without a gap.
+    const auto steps = planTrackStep(TrackCommand::EndOfStream, CurrentIndex,
+                                     [this](int i) { return File1->entryName(i); });
+    QString next;
+    for (const TrackStep& step : steps) {
+        if (step.kind == TrackStep::LoadEntry)
+            next = fullName(File1->entryName(step.value));
+    }
+    MediaPlayer1->setNextFileName(next);
 }
 
 void Form1::startEntry()
@@ -34,6 +49,7 @@ void Form1::startEntry()
         selected <= std::numeric_limits<qint16>::max())
         CurrentIndex = static_cast<qint16>(selected);
     Timer1->start();
+    queueNextEntry();
 }
 
 void Form1::play()
@@ -48,6 +64,7 @@ void Form1::play()
     } else {
         MediaPlayer1->Play();
     }
+    queueNextEntry();
 }
 
 void Form1::playVcd()
@@ -61,6 +78,7 @@ void Form1::playVcd()
     MediaPlayer1->setVisible(true);
     File1->select(0);
     CurrentIndex = 0;
+    queueNextEntry();
 }
 
 void Form1::scrollTitle()
@@ -121,4 +139,5 @@ void Form1::runTrackSteps(TrackCommand command)
             break;
         }
     }
+    queueNextEntry();
 }

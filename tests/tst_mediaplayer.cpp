@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace TestSupport;
 
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void failuresInARowAreBounded();
     void newNameSupersedesTheOldEnd();
     void displaySizesAreChecked();
+    void playRightAfterTheWarmUpWaitsForItsEngine();
+    void teardownDuringTheWarmUp();
 };
 
 void TestMediaPlayer::everyFixturePlaysToItsEnd_data()
@@ -175,11 +180,23 @@ void TestMediaPlayer::unplayableNamesEndAtOnce_data()
     QTest::newRow("truncated mp3") << fixture("damaged/truncated.mp3");
     QTest::newRow("truncated dat") << fixture("damaged/truncated.dat");
     QTest::newRow("noise avi") << fixture("damaged/noise.avi");
+    // Not regular files: nothing would ever end them.
+    QTest::newRow("a link to /dev/zero") << "fifo:/dev/zero";
+    QTest::newRow("a FIFO") << "fifo:";
 }
 
 void TestMediaPlayer::unplayableNamesEndAtOnce()
 {
     QFETCH(QString, name);
+    QTemporaryDir folder;
+    if (name.startsWith("fifo:")) {
+        const QString target = name.mid(5);
+        name = folder.filePath("entry.mp3");
+        if (target.isEmpty())
+            QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, name));
+    }
     MediaPlayer player;
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     player.setFileName(name);
@@ -226,6 +243,26 @@ void TestMediaPlayer::displaySizesAreChecked()
     for (int refused : {0, 2, 5, 6, 8, -1})
         QVERIFY(!player.setDisplaySize(refused));
     QCOMPARE(player.displaySize(), int(MediaPlayer::FitToArea));
+}
+
+void TestMediaPlayer::playRightAfterTheWarmUpWaitsForItsEngine()
+{
+    MediaPlayer player;
+    player.warmUpEngine();
+    player.setFileName(fixture("tone.mp3")); // before the worker is done, most likely
+    QVERIFY(waitForPlayback(player));
+    QVERIFY(waitForEnds(player, 1));
+}
+
+void TestMediaPlayer::teardownDuringTheWarmUp()
+{
+    auto player = std::make_unique<MediaPlayer>();
+    player->warmUpEngine();
+    player.reset(); // waits for the engine and lets it go; nothing is left to call back
+    QTest::qWait(50);
+    MediaPlayer next;
+    next.setFileName(fixture("tone.mp3"));
+    QVERIFY(waitForPlayback(next));
 }
 
 QTEST_MAIN(TestMediaPlayer)

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace TestSupport;
 
 class TestNavigation : public QObject {
@@ -22,7 +24,7 @@ class TestNavigation : public QObject {
 private Q_SLOTS:
     void initTestCase() { useFastEngine(); }
     void init();
-    void cleanup() { m_form.reset(); }
+    void cleanup();
     void differenceTable_data();
     void differenceTable();
     void folderPlaysInAnEndlessLoop();
@@ -32,9 +34,18 @@ private Q_SLOTS:
     void folderWithFewerEntriesThanTheIndex();
     void indexBelowMinusOneThenEntries();
     void indexNeverWrapsAround();
+    void queuedEntryFollowsTheFolder_data();
+    void queuedEntryFollowsTheFolder();
+    void nextWhileAnEntryIsQueued();
+    void forwardIntoTheLastSeconds();
+    void queuedEntryThatCannotBePlayed_data();
+    void queuedEntryThatCannotBePlayed();
 
 private:
     void open(const QString& folder);
+    QString makeLongFolder();
+    void startFirstEntryPaused();
+    void resumeNearTheEnd();
     std::unique_ptr<FakeMachine> m_machine;
     std::unique_ptr<Form1> m_form;
     QString m_abc;
@@ -52,6 +63,12 @@ void TestNavigation::init()
     QDir().mkpath(m_empty);
     m_form = std::make_unique<Form1>(*m_machine->volumes);
     showActive(*m_form);
+}
+
+void TestNavigation::cleanup()
+{
+    m_form.reset();
+    useFastEngine();
 }
 
 void TestNavigation::open(const QString& folder)
@@ -271,6 +288,151 @@ void TestNavigation::indexNeverWrapsAround()
     qint16 index = 100;
     QVERIFY(addChecked(index, -1));
     QCOMPARE(index, qint16(99));
+}
+
+// A folder whose first entry plays for 30 s in real time, so that the test can change things
+// while the entry after it is queued.
+QString TestNavigation::makeLongFolder()
+{
+    const QString folder = m_machine->disk + "/queue";
+    copyFixture("long.mp3", folder + "/a.mp3");
+    copyFixture("tone.mp2", folder + "/b.mp2");
+    copyFixture("tone.wma", folder + "/c.wma");
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // real time, no sound device
+    return folder;
+}
+
+void TestNavigation::startFirstEntryPaused()
+{
+    Form1& form = *m_form;
+    form.File1->select(0);
+    const QRect first = form.File1->visualRect(form.File1->model()->index(0, 0));
+    QTest::mouseDClick(form.File1->viewport(), Qt::LeftButton, {}, first.center());
+    QVERIFY(waitForPlayback(*form.MediaPlayer1));
+    form.MediaPlayer1->togglePause();
+    QTRY_VERIFY(form.MediaPlayer1->isPaused());
+}
+
+void TestNavigation::resumeNearTheEnd()
+{
+    MediaPlayer& player = *m_form->MediaPlayer1;
+    QVERIFY(player.setCurrentPosition(29.7));
+    player.togglePause();
+}
+
+void TestNavigation::queuedEntryFollowsTheFolder_data()
+{
+    QTest::addColumn<QString>("newFolder"); // under the disk
+    QTest::addColumn<QString>("queued");    // expected in the player's queue; "" for none
+    QTest::addColumn<QString>("playsNext"); // "" for nothing
+    QTest::newRow("another folder") << "abc"
+                                    << "abc/b.mp2"
+                                    << "abc/b.mp2";
+    QTest::newRow("an empty folder") << "empty"
+                                     << ""
+                                     << "";
+}
+
+void TestNavigation::queuedEntryFollowsTheFolder()
+{
+    QFETCH(QString, newFolder);
+    QFETCH(QString, queued);
+    QFETCH(QString, playsNext);
+    Form1& form = *m_form;
+    MediaPlayer& player = *form.MediaPlayer1;
+    const QString folder = makeLongFolder();
+    open(folder);
+    startFirstEntryPaused();
+    QTRY_COMPARE(player.queuedFileName(), folder + "/b.mp2");
+
+    open(m_machine->disk + '/' + newFolder);
+    const QString disk = m_machine->disk + '/';
+    QCOMPARE(player.queuedFileName(), queued.isEmpty() ? QString() : disk + queued);
+    QStringList played;
+    connect(&player, &MediaPlayer::playbackStarted, this, [&] { played << player.FileName(); });
+    resumeNearTheEnd();
+    QVERIFY(waitForEnds(player, 1));
+    if (playsNext.isEmpty()) {
+        QVERIFY(!QTest::qWaitFor([&] { return !played.isEmpty(); }, 500));
+        QVERIFY(!player.CurrentPosition()); // nothing plays on
+    } else {
+        QTRY_VERIFY(!played.isEmpty());
+        QCOMPARE(played.first(), disk + playsNext);
+    }
+    QVERIFY(!played.contains(folder + "/b.mp2")); // the withdrawn entry never plays
+}
+
+void TestNavigation::nextWhileAnEntryIsQueued()
+{
+    Form1& form = *m_form;
+    MediaPlayer& player = *form.MediaPlayer1;
+    const QString folder = makeLongFolder();
+    open(folder);
+    startFirstEntryPaused();
+    QTRY_COMPARE(player.queuedFileName(), folder + "/b.mp2");
+    QStringList played;
+    connect(&player, &MediaPlayer::playbackStarted, this,
+            [&] { played << QFileInfo(player.FileName()).fileName(); });
+    QTest::mouseClick(form.Command5, Qt::LeftButton);
+    QCOMPARE(player.FileName(), folder + "/b.mp2");
+    QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 3, 15000);
+    QCOMPARE(played.mid(0, 3), QStringList({"b.mp2", "c.wma", "a.mp3"}));
+    QCOMPARE(form.CurrentIndex, qint16(0));
+}
+
+void TestNavigation::forwardIntoTheLastSeconds()
+{
+    Form1& form = *m_form;
+    MediaPlayer& player = *form.MediaPlayer1;
+    const QString folder = makeLongFolder();
+    open(folder);
+    startFirstEntryPaused();
+    QTRY_COMPARE(player.queuedFileName(), folder + "/b.mp2");
+    QVERIFY(player.setCurrentPosition(14.5));
+    QStringList played;
+    connect(&player, &MediaPlayer::playbackStarted, this,
+            [&] { played << QFileInfo(player.FileName()).fileName(); });
+    player.togglePause();
+    QTest::mouseClick(form.Command8, Qt::LeftButton); // +15 s: half a second before the end
+    QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 2, 15000);
+    QCOMPARE(played.mid(0, 2), QStringList({"b.mp2", "c.wma"}));
+    QCOMPARE(form.Label1->text(), QFileInfo(player.FileName()).fileName());
+}
+
+void TestNavigation::queuedEntryThatCannotBePlayed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("damaged") << "damaged";
+    QTest::newRow("a FIFO since listed") << "fifo";
+    QTest::newRow("a link to /dev/zero since listed") << "device";
+}
+
+void TestNavigation::queuedEntryThatCannotBePlayed()
+{
+    QFETCH(QString, kind);
+    Form1& form = *m_form;
+    MediaPlayer& player = *form.MediaPlayer1;
+    const QString folder = makeLongFolder();
+    const QString b = folder + "/b.mp2";
+    copyFixture("damaged/text.mp3", b);
+    open(folder);
+    if (kind != "damaged") { // the list was read while b was a file
+        QFile::remove(b);
+        if (kind == "fifo")
+            QCOMPARE(mkfifo(QFile::encodeName(b).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link("/dev/zero", b));
+    }
+    startFirstEntryPaused();
+    QStringList played;
+    connect(&player, &MediaPlayer::playbackStarted, this,
+            [&] { played << QFileInfo(player.FileName()).fileName(); });
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    resumeNearTheEnd();
+    QTRY_VERIFY_WITH_TIMEOUT(!played.isEmpty(), 15000);
+    QCOMPARE(played.first(), QStringLiteral("c.wma"));
+    QCOMPARE(ends.size() >= 2 ? ends.at(1).at(0).toInt() : -1, 1); // b counted as broken
+    QCOMPARE(form.CurrentIndex, qint16(2));
 }
 
 QTEST_MAIN(TestNavigation)
