@@ -120,8 +120,8 @@ private:
     int m_ends = 0;
     QList<QVariantMap> m_changes; // PropertiesChanged as the client saw them
     QList<qlonglong> m_seeks;
-    QString m_playerOnTheBus; // the unique name of the player's connection
     QDBusConnection m_client{QString()};
+    int m_clients = 0;
     QDBusConnection m_saverBus{QString()};
     FakeScreenSaver m_saver;
 };
@@ -129,13 +129,6 @@ private:
 void TestDesktop::initTestCase()
 {
     QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run under dbus-run-session");
-    m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
-    QVERIFY(m_client.isConnected());
-    QVERIFY(m_client.connect(QString(), MprisService::ObjectPath, PropertiesInterface,
-                             QStringLiteral("PropertiesChanged"), this,
-                             SLOT(onPropertiesChanged(QDBusMessage))));
-    QVERIFY(m_client.connect(QString(), MprisService::ObjectPath, PlayerInterface,
-                             QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage))));
     m_saverBus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("saver"));
     QVERIFY(m_saverBus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
@@ -153,9 +146,20 @@ void TestDesktop::init()
     copyFixture("tone.mp3", m_abc + "/a.mp3");
     copyFixture("tone.mp2", m_abc + "/b.mp2");
     copyFixture("long.mp3", m_abc + "/c long.mp3");
+    m_saver.calls.clear();
+    // A client of its own for each test: signals of the last test's player may still be on their
+    // way to the last one.
+    m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                             QStringLiteral("client %1").arg(++m_clients));
+    QVERIFY(m_client.isConnected());
+    QVERIFY(m_client.connect(QString(), MprisService::ObjectPath, PropertiesInterface,
+                             QStringLiteral("PropertiesChanged"), this,
+                             SLOT(onPropertiesChanged(QDBusMessage))));
+    QVERIFY(m_client.connect(QString(), MprisService::ObjectPath, PlayerInterface,
+                             QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage))));
+    QCoreApplication::sendPostedEvents(this); // what the last client still had for us
     m_changes.clear();
     m_seeks.clear();
-    m_saver.calls.clear();
 }
 
 void TestDesktop::startProgram(const QString& folder)
@@ -168,14 +172,13 @@ void TestDesktop::startProgram(const QString& folder)
     showActive(m_program->window());
     m_desktop = std::make_unique<DesktopIntegration>(m_program->window());
     QVERIFY(m_desktop->mpris());
-    m_playerOnTheBus = m_client.interface()->serviceOwner(MprisService::ServiceName);
-    QVERIFY(!m_playerOnTheBus.isEmpty());
 }
 
 void TestDesktop::cleanup()
 {
     m_desktop.reset();
     m_program.reset();
+    QDBusConnection::disconnectFromBus(m_client.name());
     // Whatever a test left held is given back by now.
     QTRY_VERIFY(m_saver.held.isEmpty());
 }
@@ -212,18 +215,15 @@ QDBusMessage TestDesktop::setProperty(const QString& interface, const QString& n
     return m_client.call(message, QDBus::BlockWithGui, 5000);
 }
 
-// Only what the player of this test says: a signal of the last test's may still be on its way.
 void TestDesktop::onPropertiesChanged(const QDBusMessage& message)
 {
-    if (message.service() == m_playerOnTheBus &&
-        message.arguments().value(0).toString() == PlayerInterface)
+    if (message.arguments().value(0).toString() == PlayerInterface)
         m_changes << mapOf(message.arguments().value(1));
 }
 
 void TestDesktop::onSeeked(const QDBusMessage& message)
 {
-    if (message.service() == m_playerOnTheBus)
-        m_seeks << message.arguments().value(0).toLongLong();
+    m_seeks << message.arguments().value(0).toLongLong();
 }
 
 // Plays a file and pauses it at a settled position.
