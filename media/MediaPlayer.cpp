@@ -140,7 +140,7 @@ bool MediaPlayer::ensureEngine()
         return false;
     // A warm-up under way is waited for: there is only ever one engine.
     adoptEngine(m_warmEngine.valid() ? m_warmEngine.get()
-                                     : MpvEngine::create(canDrawWithGl(), extraOptions()));
+                                     : MpvEngine::create(isWindowingPlatform(), extraOptions()));
     return m_engine != nullptr;
 }
 
@@ -151,9 +151,6 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
         return;
     }
     m_engine = std::move(engine);
-    const bool withGl = canDrawWithGl();
-    if (!withGl)
-        m_engine->setString("vo", "null"); // a warm engine was started for video
     // The queued entry is opened while the current one ends, and its sound joins on without a
     // pause.
     m_engine->setString("prefetch-playlist", "yes");
@@ -172,8 +169,19 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
     // Events that came while the engine started on the worker woke nobody.
     if (!m_drainPending.exchange(true))
         QMetaObject::invokeMethod(this, &MediaPlayer::drainEvents, Qt::QueuedConnection);
-    if (withGl)
+}
+
+void MediaPlayer::ensureVideoOutput()
+{
+    // The GL surface comes with the first file, not with the warm-up: the GL driver's libraries
+    // would otherwise double an idle window's memory.
+    if (m_videoOutputChecked)
+        return;
+    m_videoOutputChecked = true;
+    if (canDrawWithGl())
         createVideoWidget(true);
+    else
+        m_engine->setString("vo", "null"); // a warm engine was started for video
 }
 
 void MediaPlayer::createVideoWidget(bool withSurface)
@@ -329,6 +337,7 @@ void MediaPlayer::load(const QString& name)
         raiseFailure();
         return;
     }
+    ensureVideoOutput();
     showVideo(m_surface && m_surface->hasRenderer());
     // Always an absolute path, so that mpv never takes a name for a URL or for "-" (stdin).
     const std::optional<qint64> id =

@@ -100,6 +100,7 @@ protected:
 private:
     bool ensureEngine();
     void adoptEngine(std::unique_ptr<MpvEngine> engine);
+    void ensureVideoOutput();
     bool playQueuedEntry(const QString& name);
     void continueWithEntry(qint64 id);
     void withdrawQueuedEntry();
@@ -146,6 +147,7 @@ private:
     // While EndOfStream is raised: the entry mpv has gone on to, waiting for its name to be set.
     std::optional<QueuedEntry> m_handover;
     std::future<std::unique_ptr<MpvEngine>> m_warmEngine;
+    bool m_videoOutputChecked = false;
     bool m_loaded = false;
     bool m_playedSomething = false;
     bool m_paused = false;
