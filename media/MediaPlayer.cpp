@@ -169,12 +169,15 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
     // Events that came while the engine started on the worker woke nobody.
     if (!m_drainPending.exchange(true))
         QMetaObject::invokeMethod(this, &MediaPlayer::drainEvents, Qt::QueuedConnection);
+    // Setting up GL (loading its driver) takes longer than the rest of a first Play: it is done
+    // with the warm-up. Its libraries are shared with every other GL program of the desktop; an
+    // idle window's own memory (PSS) grows by about the engine's cost, its resident size by
+    // about twice that.
+    ensureVideoOutput();
 }
 
 void MediaPlayer::ensureVideoOutput()
 {
-    // The GL surface comes with the first file, not with the warm-up: the GL driver's libraries
-    // would otherwise double an idle window's memory.
     if (m_videoOutputChecked)
         return;
     m_videoOutputChecked = true;
