@@ -97,6 +97,7 @@ int main(int argc, char* argv[])
     ours.print("  Tembro Player: end of file to next playing", "ms");
     const Stats mpv = Stats::of(mpvPlaylistGaps(dir.path(), advances));
     mpv.print("  mpv's own playlist, same files", "ms");
-    std::printf("  goal <= 30 ms median\n");
+    std::printf("  (the player's events only: a file's end comes while its sound still plays; the\n"
+                "  screen and the sound output show the real gap)\n");
     return 0;
 }
