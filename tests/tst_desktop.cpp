@@ -24,7 +24,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
