@@ -49,6 +49,9 @@ void VideoSurface::initializeGL()
         return;
     }
     m_engine.api().renderSetUpdateCallback(m_renderer, &VideoSurface::onUpdate, this);
+    // mpv paces frames better when it knows when each one really reached the screen.
+    connect(this, &QOpenGLWindow::frameSwapped, this, &VideoSurface::reportSwap,
+            Qt::UniqueConnection);
     Q_EMIT rendererCreated();
 }
 
@@ -91,6 +94,12 @@ void VideoSurface::render(bool skip)
                                  {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     m_engine.api().renderRender(m_renderer, params);
+}
+
+void VideoSurface::reportSwap()
+{
+    if (m_renderer)
+        m_engine.api().renderReportSwap(m_renderer);
 }
 
 void VideoSurface::onUpdate(void* self)

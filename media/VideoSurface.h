@@ -38,6 +38,7 @@ protected:
 private:
     static void onUpdate(void* self);
     void takeUpdate();
+    void reportSwap();
     bool canBeSeen() const;
     void skipFrame();
     void skipPendingIfUnseen();

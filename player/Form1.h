@@ -128,6 +128,8 @@ private:
     void onFolderChanged();
     void startEntry();
     void scrollTitle();
+    // Label1 shows an entry's name as text: bytes that are not UTF-8 as U+FFFD.
+    void showTitle(const QString& entryName);
     void onEndOfStream();
     void onPlayerMouseDown(short button);
     void runTrackSteps(TrackCommand command);

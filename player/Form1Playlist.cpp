@@ -1,6 +1,7 @@
 // The folder browser, the playlist starts, the scrolling title and track navigation.
 #include "player/Form1.h"
 
+#include "base/LocalFiles.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
@@ -43,7 +44,7 @@ void Form1::startEntry()
     MediaPlayer1->setVisible(true);
     Label3->hide();
     MediaPlayer1->setFileName(fullName(File1->selectedName()));
-    Label1->setText(File1->selectedName());
+    showTitle(File1->selectedName());
     const int selected = File1->selectedIndex();
     if (selected >= std::numeric_limits<qint16>::min() &&
         selected <= std::numeric_limits<qint16>::max())
@@ -59,7 +60,7 @@ void Form1::play()
         MediaPlayer1->setFileName(fullName(File1->entryName(0)));
         MediaPlayer1->setVisible(true);
         File1->select(0);
-        Label1->setText(File1->entryName(0));
+        showTitle(File1->entryName(0));
         Timer1->start();
     } else {
         MediaPlayer1->Play();
@@ -79,6 +80,11 @@ void Form1::playVcd()
     File1->select(0);
     CurrentIndex = 0;
     queueNextEntry();
+}
+
+void Form1::showTitle(const QString& entryName)
+{
+    Label1->setText(LocalFiles::displayText(entryName));
 }
 
 void Form1::scrollTitle()
@@ -132,7 +138,7 @@ void Form1::runTrackSteps(TrackCommand command)
             File1->select(step.value);
             break;
         case TrackStep::SetTitle:
-            Label1->setText(File1->entryName(step.value));
+            showTitle(File1->entryName(step.value));
             break;
         case TrackStep::StartTimer:
             Timer1->start();
