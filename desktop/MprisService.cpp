@@ -1,5 +1,7 @@
 #include "desktop/MprisService.h"
 
+#include "base/LocalFiles.h"
+
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "media/MediaPlayer.h"
@@ -212,6 +214,13 @@ QVariantMap MprisService::metadata() const
     return m_metadata;
 }
 
+// The URL of the file's own bytes, so that a name that is not UTF-8 still names the file.
+QString MprisService::fileUrl(const QString& path)
+{
+    const QByteArray bytes = LocalFiles::encode(LocalFiles::absolutePath(path));
+    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(bytes, "/"));
+}
+
 QVariantMap MprisService::metadataOfTrack() const
 {
     QVariantMap map;
@@ -221,9 +230,9 @@ QVariantMap MprisService::metadataOfTrack() const
     if (const auto length = lengthSeconds())
         map.insert(QStringLiteral("mpris:length"), toMicroseconds(*length));
     // The bare file name, as the window's title shows it.
-    map.insert(QStringLiteral("xesam:title"), QFileInfo(m_fileName).fileName());
-    map.insert(QStringLiteral("xesam:url"),
-               QString::fromLatin1(QUrl::fromLocalFile(m_fileName).toEncoded()));
+    map.insert(QStringLiteral("xesam:title"),
+               LocalFiles::displayText(QFileInfo(m_fileName).fileName()));
+    map.insert(QStringLiteral("xesam:url"), fileUrl(m_fileName));
     return map;
 }
 

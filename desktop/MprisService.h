@@ -66,6 +66,7 @@ private:
     Announced current() const;
     void announceChanges();
     void noteTrack();
+    static QString fileUrl(const QString& path);
     QVariantMap metadataOfTrack() const;
     void moveTo(double seconds);
     void noteSeek();

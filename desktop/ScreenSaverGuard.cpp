@@ -49,7 +49,7 @@ bool ScreenSaverGuard::eventFilter(QObject*, QEvent* event)
 
 bool ScreenSaverGuard::videoIsPlayingInSight() const
 {
-    if (!m_player.isPlaying() || m_player.videoSize().isEmpty())
+    if (!m_player.isPlaying() || !m_player.showsMovingPicture())
         return false;
     // The picture is in the player's area or in a window of its own (full or half screen).
     const QWidget* picture = m_player.videoWidget();

@@ -157,7 +157,7 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
     m_engine->setString("gapless-audio", "yes");
     for (const char* name : {"time-pos", "duration", "dwidth", "dheight"})
         m_engine->observe(name, MPV_FORMAT_DOUBLE);
-    for (const char* name : {"pause", "mute"})
+    for (const char* name : {"pause", "mute", "current-tracks/video/albumart"})
         m_engine->observe(name, MPV_FORMAT_FLAG);
     m_engine->observe("volume", MPV_FORMAT_DOUBLE);
     m_engine->setWakeup([this] {
@@ -544,6 +544,8 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
     } else if (name == "pause") {
         m_paused = flag;
         Q_EMIT pausedChanged(flag);
+    } else if (name == "current-tracks/video/albumart") {
+        m_stillPicture = flag;
     } else if (name == "mute") {
         m_muted = flag;
         Q_EMIT volumeChanged(static_cast<int>(m_engine->getDouble("volume").value_or(100)), flag);

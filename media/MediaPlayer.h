@@ -65,6 +65,8 @@ public:
     double duration() const { return m_duration; }
     // The picture's size as shown; empty while there is no video (sound alone, video off).
     QSize videoSize() const { return m_videoSize; }
+    // A picture that moves: not the still album cover that music files carry.
+    bool showsMovingPicture() const { return !m_videoSize.isEmpty() && !m_stillPicture; }
     QWidget* videoWidget() const;
     QWidget* videoWindow() const;
     // The GL surface the picture is drawn on; nullptr where there is none (no GL).
@@ -155,6 +157,7 @@ private:
     int m_failuresInRow = 0;
     double m_duration = 0;
     QSize m_videoSize;
+    bool m_stillPicture = false; // the video track is an album cover
     int m_displaySize = FitToArea;
     int m_areaSize = FitToArea; // the size used inside the player's area (4 or 1)
     std::optional<double> m_lastRequestedPosition;

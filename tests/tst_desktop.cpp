@@ -95,6 +95,7 @@ private Q_SLOTS:
     void raiseBringsTheWindowBack();
 
     void screenSaverHeldOnlyWhileAVideoPlaysInSight();
+    void screenSaverNotHeldForSoundAlone_data();
     void screenSaverNotHeldForSoundAlone();
     void screenSaverLetGoWhenTheProgramEnds();
     void xScreenSaverSuspendedWhileAVideoPlays();
@@ -536,12 +537,22 @@ void TestDesktop::screenSaverHeldOnlyWhileAVideoPlaysInSight()
     QVERIFY(!guard.isHolding());
 }
 
+void TestDesktop::screenSaverNotHeldForSoundAlone_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::newRow("music") << "long.mp3";
+    // Its album cover gives the player a picture size, yet nothing moves.
+    QTest::newRow("music with its cover") << "covered.mp3";
+}
+
 void TestDesktop::screenSaverNotHeldForSoundAlone()
 {
+    QFETCH(QString, fixtureName);
+    copyFixture(fixtureName, m_abc + "/sound/" + fixtureName);
     startProgram(m_abc);
     MediaPlayer& player = *m_program->window().MediaPlayer1;
     player.setVisible(true);
-    player.setFileName(m_abc + "/c long.mp3");
+    player.setFileName(m_abc + "/sound/" + fixtureName);
     QVERIFY(waitForPlayback(player));
     QTRY_VERIFY(player.CurrentPosition().value_or(0) > 0.5);
     QVERIFY(!m_desktop->screenSaver().isHolding());
