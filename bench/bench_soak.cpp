@@ -13,6 +13,7 @@
 
 #include <malloc.h>
 
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // mpv insists on it, as the program's main() sets it
     const int advances = argc > 1 ? std::atoi(argv[1]) : 10000;
     QTemporaryDir dir;
     for (const char* name : {"tone.mp3", "tone.mp2", "tone.dat", "tone.wma"})
