@@ -1,5 +1,6 @@
 #include "player/Form1.h"
 
+#include "base/LocalFiles.h"
 #include "base/Twips.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -168,7 +168,7 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     Timer1->setInterval(100);
 
     // Before anything is restored the lists show the working folder and its volume.
-    showFolder({Drive1, Dir1, File1}, QDir::currentPath());
+    showFolder({Drive1, Dir1, File1}, LocalFiles::currentFolder());
     connectRoutes();
     qApp->installEventFilter(this);
     m_skin = QPixmap::fromImage(builtInSkin.get());
