@@ -154,12 +154,15 @@ QString displayText(const QString& name)
     return text;
 }
 
-Kind kindOf(const QString& path)
+namespace {
+
+// What stat (following links) or lstat (the entry itself) says the name is.
+Kind kindBy(int (*statFunction)(const char*, struct stat*), const QString& path)
 {
     if (path.isEmpty())
         return Kind::Missing;
     struct stat st;
-    if (::stat(systemName(path).constData(), &st) != 0)
+    if (statFunction(systemName(path).constData(), &st) != 0)
         return Kind::Missing;
     if (S_ISREG(st.st_mode))
         return Kind::RegularFile;
@@ -168,18 +171,16 @@ Kind kindOf(const QString& path)
     return Kind::Other;
 }
 
+} // namespace
+
+Kind kindOf(const QString& path)
+{
+    return kindBy(&::stat, path);
+}
+
 Kind kindOfEntry(const QString& path)
 {
-    if (path.isEmpty())
-        return Kind::Missing;
-    struct stat st;
-    if (::lstat(systemName(path).constData(), &st) != 0)
-        return Kind::Missing;
-    if (S_ISREG(st.st_mode))
-        return Kind::RegularFile;
-    if (S_ISDIR(st.st_mode))
-        return Kind::Folder;
-    return Kind::Other;
+    return kindBy(&::lstat, path);
 }
 
 QString absolutePath(const QString& path)
