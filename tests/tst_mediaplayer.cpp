@@ -15,7 +15,7 @@ using namespace TestSupport;
 class TestMediaPlayer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { useFastEngine(); }
+    void init() { useFastEngine(); }
     void everyFixturePlaysToItsEnd_data();
     void everyFixturePlaysToItsEnd();
     void fileNameReadsBack();
@@ -46,6 +46,9 @@ void TestMediaPlayer::everyFixturePlaysToItsEnd_data()
 void TestMediaPlayer::everyFixturePlaysToItsEnd()
 {
     QFETCH(QString, name);
+    // In real time: an untimed engine can play the whole second between two reads of its
+    // events, and the length it reported in between is then never seen.
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}});
     MediaPlayer player;
     QSignalSpy started(&player, &MediaPlayer::playbackStarted);
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
