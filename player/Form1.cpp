@@ -9,6 +9,8 @@
 #include "controls/PictureLoader.h"
 #include "media/MediaPlayer.h"
 #include "player/FrameShape.h"
+#include "player/KeepDescendersInside.h"
+#include "player/MarkOnlyMenuStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,9 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QPushButton>
-#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 #include <future>
@@ -57,80 +57,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
     label->setFocusPolicy(Qt::NoFocus);
     return label;
 }
-
-// The popup menu's size items show a check mark when marked and nothing when not: the toolkit's
-// own style would draw an empty box beside every unmarked item.
-class MarkOnlyMenuStyle final : public QProxyStyle {
-public:
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (element != CE_MenuItem || !item ||
-            item->checkType != QStyleOptionMenuItem::NonExclusive) {
-            QProxyStyle::drawControl(element, option, painter, widget);
-            return;
-        }
-        // Drawn as a plain item, in the same place; the mark comes on top.
-        QStyleOptionMenuItem plain(*item);
-        plain.checkType = QStyleOptionMenuItem::NotCheckable;
-        QProxyStyle::drawControl(element, &plain, painter, widget);
-        if (item->checked)
-            drawMark(*item, painter);
-    }
-
-private:
-    static void drawMark(const QStyleOptionMenuItem& item, QPainter* painter)
-    {
-        const bool selected = item.state & State_Selected;
-        const QColor colour =
-            item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-        const qreal size = item.rect.height() * 0.45;
-        const QPointF origin(item.rect.left() + item.rect.height() * 0.35,
-                             item.rect.center().y() - size / 2);
-        const QPointF tick[] = {origin + QPointF(0, size * 0.55),
-                                origin + QPointF(size * 0.38, size * 0.92),
-                                origin + QPointF(size, 0)};
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(
-            QPen(colour, qMax<qreal>(1.5, size / 6), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter->drawPolyline(tick, 3);
-        painter->restore();
-    }
-};
-
-// The design's title box is about as high as the nearest font's 12 points from ascent to
-// descent: where a font's line is taller, the text goes up into the empty room above the
-// capitals, so that the descenders of g, p and y stay whole inside the box, whatever font the
-// label is given.
-class KeepDescendersInside final : public QObject {
-public:
-    explicit KeepDescendersInside(QLabel* label)
-        : QObject(label)
-    {
-        label->installEventFilter(this);
-        fit(label);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange)
-            fit(static_cast<QLabel*>(watched));
-        return false;
-    }
-
-private:
-    static void fit(QLabel* label)
-    {
-        const QFontMetrics metrics(label->font());
-        const int inkBelowBaseline =
-            metrics.tightBoundingRect(QStringLiteral("gjpqy")).bottom() + 1;
-        const bool descendersCut = metrics.ascent() + inkBelowBaseline > label->height();
-        // Set on the bottom edge, the line gives up the room above its capitals instead.
-        label->setAlignment(Qt::AlignLeft | (descendersCut ? Qt::AlignBottom : Qt::AlignTop));
-    }
-};
 
 } // namespace
 
