@@ -43,6 +43,13 @@ void useFastEngine()
         {{"ao", "null"}, {"untimed", "yes"}, {"ao-null-untimed", "yes"}});
 }
 
+void makeThreeEntryFolder(const QString& folder)
+{
+    copyFixture(QStringLiteral("tone.mp3"), folder + QStringLiteral("/a.mp3"));
+    copyFixture(QStringLiteral("tone.mp2"), folder + QStringLiteral("/b.mp2"));
+    copyFixture(QStringLiteral("long.mp3"), folder + QStringLiteral("/c long.mp3"));
+}
+
 void copyFixture(const QString& fixtureName, const QString& targetPath)
 {
     QDir().mkpath(QFileInfo(targetPath).path());

@@ -20,6 +20,8 @@ void useFastEngine();
 
 // A folder of copies of fixtures (name in folder <- fixture name).
 void copyFixture(const QString& fixtureName, const QString& targetPath);
+// A small playlist of three entries, "a.mp3", "b.mp2" and "c long.mp3" (30 s), in `folder`.
+void makeThreeEntryFolder(const QString& folder);
 void makeFile(const QString& path, const QByteArray& bytes = {});
 
 // A fake machine: a hard disk and a Video CD as the last drive, both plain temporary folders.

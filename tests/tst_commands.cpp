@@ -84,9 +84,7 @@ void TestCommands::init()
     Module1::SkinFolder.clear();
     m_machine = std::make_unique<FakeMachine>();
     m_abc = m_machine->disk + "/abc";
-    copyFixture("tone.mp3", m_abc + "/a.mp3");
-    copyFixture("tone.mp2", m_abc + "/b.mp2");
-    copyFixture("long.mp3", m_abc + "/c long.mp3");
+    makeThreeEntryFolder(m_abc);
     makeFile(m_programFolder.path() + "/dir", '"' + QFile::encodeName(m_abc) + "\"\r\n");
     QFile::remove(m_programFolder.path() + "/sk");
     m_ends = 0;

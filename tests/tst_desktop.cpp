@@ -143,9 +143,7 @@ void TestDesktop::init()
     Module1::SkinFolder.clear();
     m_machine = std::make_unique<FakeMachine>();
     m_abc = m_machine->disk + "/abc";
-    copyFixture("tone.mp3", m_abc + "/a.mp3");
-    copyFixture("tone.mp2", m_abc + "/b.mp2");
-    copyFixture("long.mp3", m_abc + "/c long.mp3");
+    makeThreeEntryFolder(m_abc);
     m_saver.calls.clear();
     // A client of its own for each test: signals of the last test's player may still be on their
     // way to the last one.
