@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
+
 #include <clocale>
 #include <csignal>
+#include <thread>
 
 int main(int argc, char* argv[])
 {
@@ -18,14 +21,18 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // Once, before any thread of the engine runs: libmpv insists on "C" numbers.
     std::setlocale(LC_NUMERIC, "C");
+    // fontconfig reads its configuration and font caches on a worker while the window is made:
+    // the window's first text, its lists' items laid out as it shows, then finds them ready.
+    std::thread fontconfig([] { FcInit(); });
     QApplication::setApplicationName(QStringLiteral("Tembro Player"));
     QApplication::setApplicationVersion(QStringLiteral(TEMBRO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tembro-player"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tembro/icon.png")));
 
     SystemVolumeSource volumes;
     Program program(SettingsLocation::settingsFolderOfThisRun(LocalFiles::programFolder()), volumes,
                     [] { QCoreApplication::exit(0); });
+    QApplication::setWindowIcon(program.window().windowIcon());
+    fontconfig.join();
     program.window().show();
     // The desktop's remote control and the screen saver, once the window is up.
     std::unique_ptr<DesktopIntegration> desktop;
