@@ -3,6 +3,7 @@
 #include "base/LocalFiles.h"
 #include "controls/VolumeSource.h"
 #include "desktop/DesktopIntegration.h"
+#include "desktop/SessionBus.h"
 #include "player/Form1.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
 {
     // A sound output that writes into a closed pipe must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    SessionBus::announceNoneUnlessRunning();
     QApplication app(argc, argv);
     // Once, before any thread of the engine runs: libmpv insists on "C" numbers.
     std::setlocale(LC_NUMERIC, "C");

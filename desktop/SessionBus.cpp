@@ -6,12 +6,16 @@ namespace SessionBus {
 
 namespace {
 
+// libdbus's address for "there is no bus": asking for it fails at once, and nothing is started.
+constexpr char NoBus[] = "disabled:";
+
 // Where libdbus finds a session bus without autolaunching one: the address it is given, or the
 // per-user bus socket of a systemd-style session.
 bool busIsAnnounced()
 {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address != NoBus;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         return false;
@@ -29,6 +33,12 @@ std::optional<QDBusConnection> ifRunning()
     if (!bus.isConnected())
         return std::nullopt;
     return bus;
+}
+
+void announceNoneUnlessRunning()
+{
+    if (!busIsAnnounced() && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", NoBus);
 }
 
 } // namespace SessionBus

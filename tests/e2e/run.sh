@@ -19,6 +19,16 @@ xvfb_pid=$!
 read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
 export DISPLAY=":$number"
 
+# No session bus, and a dbus-launch on the PATH that leaves a mark: the player must not start a
+# bus of its own (libdbus "autolaunches" one through dbus-launch for whoever asks first).
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR" "$work/bin"
+printf '#!/bin/sh\ntouch "%s/autolaunched"\nexit 1\n' "$work" >"$work/bin/dbus-launch"
+chmod +x "$work/bin/dbus-launch"
+export PATH="$work/bin:$PATH"
+no_bus_started() { [ ! -e "$work/autolaunched" ] || fail "the player ran dbus-launch"; }
+
 # A fresh program folder with the real binary, and a folder of media to start in.
 program="$work/prog"
 media="$work/media"
@@ -86,6 +96,7 @@ step "start: the window maps with the player hidden"
 start_player
 shot e2e-01-start
 above "$(brightness e2e-01-start 200x100+20+20)" 0.02 || fail "no skin at the top left"
+no_bus_started
 
 step "double-click the first entry of File1: tone.avi plays"
 click2 400 169
@@ -176,4 +187,5 @@ end_player
 [ "$(cat "$program/dir")" = "$(quote "$media")" ] || fail "dir changed by a session that did not browse"
 grep -q "wall.bmp" "$program/sk" || fail "sk lost its skin"
 
+no_bus_started
 echo "e2e: 1 passed, 0 failed"
