@@ -70,12 +70,13 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     : QWidget(parent)
 {
     registerResources();
-    // The built-in skin decodes on a worker thread while the controls are made.
-    auto builtInSkin = std::async(std::launch::async,
-                                  [] { return loadPicture(QStringLiteral(":/tembro/skin.jpg")); });
+    // The built-in skin and the icon decode on a worker thread while the controls are made.
+    auto builtInPictures = std::async(std::launch::async, [] {
+        return std::pair{loadPicture(QStringLiteral(":/tembro/skin.jpg")),
+                         loadPicture(QStringLiteral(":/tembro/icon.png"))};
+    });
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tembro Player XP"));
-    setWindowIcon(QIcon(QStringLiteral(":/tembro/icon.png")));
     setFixedSize(twipsToPixels(9435), twipsToPixels(5385));
 
     // Created in stacking order: the labels and the frame on the window's surface first, then
@@ -97,7 +98,10 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     showFolder({Drive1, Dir1, File1}, LocalFiles::currentFolder());
     connectRoutes();
     qApp->installEventFilter(this);
-    m_skin = QPixmap::fromImage(builtInSkin.get());
+    const auto [skin, icon] = builtInPictures.get();
+    m_skin = QPixmap::fromImage(skin);
+    // Made from the decoded picture: an icon given a file name would read it here and now.
+    setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
 Form1::~Form1()
