@@ -34,7 +34,6 @@ summary() { # name unit < samples
 median_of() { summary "$1" "$2" 2>&1 >/dev/tty | tail -n 1; }
 rss_kb() { awk '/VmRSS/ { print $2 }' "/proc/$1/status"; }
 pss_kb() { awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup"; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 mkdir -p "$work/prog" "$work/media"
 cp "$build/tembro-player" "$work/prog/"
@@ -106,7 +105,7 @@ mpv_joint=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_joint" measure "$work/
 printf '  longest silence between the tracks: Tembro Player XP %s ms, mpv (its playlist) %s ms   (goal: at most 5 ms added)\n' \
     "$ours_joint" "$mpv_joint"
 
-echo "== 4. memory (resident), 5. CPU while playing a 352x288 MPEG-1 Video-CD-like stream"
+echo "== 4. memory (resident) while playing a 352x288 MPEG-1 Video-CD-like stream"
 start_ours() {
     (cd "$work/media" && exec "$work/prog/tembro-player") >/dev/null 2>&1 &
     ours_pid=$!
@@ -120,10 +119,8 @@ bare_pss=$(pss_kb "$bare_pid"); ours_pss=$(pss_kb "$ours_pid")
 kill "$bare_pid"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key p # plays the stream, the folder's only entry
-sleep 3
-t0=$(cpu_ticks "$ours_pid"); sleep 10; t1=$(cpu_ticks "$ours_pid")
+sleep 13
 ours_playing=$(rss_kb "$ours_pid")
-ours_cpu=$(awk -v t="$((t1 - t0))" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", 100 * t / hz / 10 }')
 kill "$ours_pid"; wait "$ours_pid" 2>/dev/null || true
 printf '  %-42s %8d KB RSS %8d KB PSS\n' "bare window, idle" "$bare_idle" "$bare_pss" \
     "Tembro Player XP, idle, engine warm" "$ours_idle" "$ours_pss"
@@ -135,20 +132,18 @@ if command -v mpv >/dev/null; then
     mpv --no-config --really-quiet --vo=gpu --gpu-api=opengl --gpu-sw=yes --hwdec=no --audio-fallback-to-null=yes --loop-file=inf \
         --geometry=239x211 "$work/media/stream.dat" >/dev/null 2>&1 &
     mpv_pid=$!
-    sleep 3
-    m0=$(cpu_ticks "$mpv_pid"); sleep 10; m1=$(cpu_ticks "$mpv_pid")
+    sleep 13
     mpv_playing=$(rss_kb "$mpv_pid")
-    mpv_cpu=$(awk -v t="$((m1 - m0))" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", 100 * t / hz / 10 }')
     kill "$mpv_pid"; wait "$mpv_pid" 2>/dev/null || true
     printf '  %-42s %8d KB\n' "mpv playing, same file, software GL" "$mpv_playing"
     awk -v a="$ours_playing" -v b="$bare_idle" -v c="$mpv_playing" \
         'BEGIN { printf "  playing: %d KB against bare + mpv = %d KB   (goal <=)\n", a, b + c }'
-    printf '  CPU: Tembro Player XP %s %% of a core, mpv %s %%\n' "$ours_cpu" "$mpv_cpu"
-    awk -v a="$ours_cpu" -v b="$mpv_cpu" 'BEGIN { if (b > 0) printf "  CPU ratio %.2fx   (goal <= 1.0x)\n", a / b }'
 else
     echo "  (mpv is not installed: apt-get install mpv for the comparison figures)"
-    printf '  CPU: Tembro Player XP %s %% of a core\n' "$ours_cpu"
 fi
+
+echo "== 5. CPU while playing that stream, beside mpv, taking turns on an X server of their own"
+bench/bench_cpu.sh "$build"
 
 soak=${BENCH_SOAK:-10000}
 if [ "$soak" -gt 0 ]; then
