@@ -73,7 +73,8 @@ FakeMachine::FakeMachine()
     videoCd = root.path() + QStringLiteral("/vcd");
     QDir().mkpath(disk);
     copyFixture(QStringLiteral("tone.dat"), videoCd + QStringLiteral("/MPEGAV/AVSEQ01.DAT"));
-    copyFixture(QStringLiteral("tone.dat"), videoCd + QStringLiteral("/MPEGAV/AVSEQ02.DAT"));
+    // The second track as a real disc holds it: raw sectors behind a RIFF "CDXA" header.
+    copyFixture(QStringLiteral("vcd.dat"), videoCd + QStringLiteral("/MPEGAV/AVSEQ02.DAT"));
     volumes = std::make_unique<FixedVolumeSource>(
         QList<Volume>{{disk, QStringLiteral("Disk"), Volume::Kind::Root},
                       {videoCd, QStringLiteral("VIDEOCD"), Volume::Kind::Optical}});

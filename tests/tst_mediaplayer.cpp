@@ -38,9 +38,16 @@ private Q_SLOTS:
 void TestMediaPlayer::everyFixturePlaysToItsEnd_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char* name :
-         {"tone.dat", "tone.mp3", "tone.mp2", "tone.avi", "tone.mpa", "tone.mpe", "tone.wma"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::addColumn<int>("pictureWidth"); // 0: sound alone
+    QTest::newRow("tone.dat") << "tone.dat" << 352;
+    // As on a Video CD: raw sectors behind a RIFF "CDXA" header.
+    QTest::newRow("vcd.dat") << "vcd.dat" << 352;
+    QTest::newRow("tone.mp3") << "tone.mp3" << 0;
+    QTest::newRow("tone.mp2") << "tone.mp2" << 0;
+    QTest::newRow("tone.avi") << "tone.avi" << 160;
+    QTest::newRow("tone.mpa") << "tone.mpa" << 0;
+    QTest::newRow("tone.mpe") << "tone.mpe" << 176;
+    QTest::newRow("tone.wma") << "tone.wma" << 0;
 }
 
 void TestMediaPlayer::everyFixturePlaysToItsEnd()
@@ -52,11 +59,16 @@ void TestMediaPlayer::everyFixturePlaysToItsEnd()
     MediaPlayer player;
     QSignalSpy started(&player, &MediaPlayer::playbackStarted);
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    QFETCH(int, pictureWidth);
     double longest = 0;
+    int widest = 0;
     connect(&player, &MediaPlayer::durationChanged, this,
             [&](double seconds) { longest = qMax(longest, seconds); });
+    connect(&player, &MediaPlayer::positionChanged, this,
+            [&] { widest = qMax(widest, player.videoSize().width()); });
     player.setFileName(fixture(name));
     QVERIFY(ends.wait(10000));
+    QCOMPARE(widest, pictureWidth);
     QCOMPARE(started.count(), 1);
     QCOMPARE(ends.count(), 1);
     QCOMPARE(ends.first().first().toInt(), 0); // played to its end, not a failure
