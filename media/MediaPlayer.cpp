@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 Q_LOGGING_CATEGORY(lcPlayer, "tembro.player", QtWarningMsg)
@@ -42,6 +43,9 @@ bool canDrawWithGl()
     }();
     return ok;
 }
+
+// A window shown but never painted (where nothing of it can be seen) warms up after this long.
+constexpr int WarmUpWithoutPaintMs = 1000;
 
 short buttonValue(Qt::MouseButton button)
 {
@@ -81,7 +85,7 @@ MediaPlayer::MediaPlayer(QWidget* parent)
     setPalette(black);
     m_bar = new ControlBar(*this, this);
     createVideoWidget(false);
-    // The engine warms up once the window it lives in has been shown.
+    // The engine warms up once the window it lives in has been shown and painted.
     if (parent && isWindowingPlatform())
         parent->window()->installEventFilter(this);
 }
@@ -110,10 +114,16 @@ void MediaPlayer::setExtraEngineOptions(QList<QPair<QByteArray, QByteArray>> opt
 
 bool MediaPlayer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched == window()) {
+    // The engine warms up once the window's first frame is painted. Loading libmpv holds the C
+    // library's loader lock for a long while, and a thread started meanwhile waits for it: the
+    // painting of that first frame starts some.
+    if (watched == window() && event->type() == QEvent::Paint) {
         watched->removeEventFilter(this);
-        // After the show has been handled, so that nothing of it delays the window.
+        // Queued: the frame is on its way to the screen before the warm-up begins.
         QMetaObject::invokeMethod(this, &MediaPlayer::warmUpEngine, Qt::QueuedConnection);
+    } else if (watched == window() && event->type() == QEvent::Show) {
+        // A window shown where nothing of it can be seen is never painted.
+        QTimer::singleShot(WarmUpWithoutPaintMs, this, &MediaPlayer::warmUpEngine);
     }
     return QWidget::eventFilter(watched, event);
 }
