@@ -1,7 +1,9 @@
-// Starts a program and prints the milliseconds from exec to the mapping of its window with the
-// given title; then ends the program.   mapwait TITLE PROGRAM [ARGS...]
+// Starts a program and prints two times in milliseconds from exec: the mapping of its window
+// with the given title, and the window's first painted frame (its pixels on the screen no longer
+// those it showed when mapped); then ends the program.   mapwait TITLE PROGRAM [ARGS...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <csignal>
@@ -13,6 +15,13 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 std::string titleOf(Display* display, Window window)
 {
     char* name = nullptr;
@@ -22,6 +31,26 @@ std::string titleOf(Display* display, Window window)
     if (name)
         XFree(name);
     return title;
+}
+
+// The window's pixels as the screen shows them (nothing while it cannot be read).
+std::string pixelsOf(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return {};
+    XImage* image =
+        XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::string pixels(image->data, size_t(image->bytes_per_line) * image->height);
+    XDestroyImage(image);
+    return pixels;
+}
+
+int errorsIgnored(Display*, XErrorEvent*)
+{
+    return 0; // the window may go while it is read
 }
 
 } // namespace
@@ -35,33 +64,42 @@ int main(int argc, char* argv[])
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
+    XSetErrorHandler(errorsIgnored);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
         execvp(argv[2], argv + 2);
         _exit(127);
     }
-    double elapsed = -1;
+    double mapped = -1;
+    double painted = -1;
+    Window window = 0;
+    std::string unpainted;
     const auto deadline = start + std::chrono::seconds(20);
-    while (elapsed < 0 && std::chrono::steady_clock::now() < deadline) {
-        while (XPending(display)) {
+    while (painted < 0 && Clock::now() < deadline) {
+        while (mapped < 0 && XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == MapNotify && titleOf(display, event.xmap.window) == argv[1]) {
-                elapsed = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - start)
-                              .count();
+                mapped = msSince(start);
+                window = event.xmap.window;
+                unpainted = pixelsOf(display, window);
             }
+        }
+        if (mapped >= 0) {
+            const std::string now = pixelsOf(display, window);
+            if (!now.empty() && now != unpainted)
+                painted = msSince(start);
         }
         usleep(200);
     }
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     XCloseDisplay(display);
-    if (elapsed < 0)
+    if (painted < 0)
         return 1;
-    std::printf("%.2f\n", elapsed);
+    std::printf("%.2f %.2f\n", mapped, painted);
     return 0;
 }

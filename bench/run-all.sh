@@ -45,16 +45,22 @@ else
     for _ in $(seq 30); do cat "$fixtures/tone.dat"; done >"$work/media/stream.dat"
 fi
 
-echo "== 1. start-up: exec to window mapped, under Xvfb, $runs runs each"
+echo "== 1. start-up under Xvfb, $runs runs each: exec to window mapped, and to its first frame on the screen"
 : >"$work/ours" ; : >"$work/bare"
 for _ in $(seq "$runs"); do
     (cd "$work/media" && "$build/bench/bench_mapwait" "Tembro Player XP" "$work/prog/tembro-player") >>"$work/ours"
     "$build/bench/bench_mapwait" "Bare Reference" "$build/bench/bench_bare_window" >>"$work/bare"
 done
-ours=$(summary "  Tembro Player XP" ms <"$work/ours" 2>"$work/m1"; cat "$work/m1" >/dev/null)
-bare=$(summary "  bare Qt window of the same size" ms <"$work/bare" 2>"$work/m2")
-echo "$ours"; echo "$bare"
-awk -v a="$(cat "$work/m1")" -v b="$(cat "$work/m2")" 'BEGIN { printf "  ratio (median) %.2fx   (goal <= 1.5x)\n", a / b }'
+startup() { # column label goal
+    local ours bare
+    ours=$(cut -d' ' -f"$1" "$work/ours" | summary "  Tembro Player XP, $2" ms 2>"$work/m1")
+    bare=$(cut -d' ' -f"$1" "$work/bare" | summary "  bare Qt window of the same size, $2" ms 2>"$work/m2")
+    echo "$ours"; echo "$bare"
+    awk -v a="$(cat "$work/m1")" -v b="$(cat "$work/m2")" -v g="$3" \
+        'BEGIN { printf "  ratio (median) %.2fx   (%s)\n", a / b, g }'
+}
+startup 1 "mapped" "goal <= 1.5x"
+startup 2 "first frame" "what the eye sees; the bare window paints no text"
 
 echo "== 2. listing"
 "$build/bench/bench_listing" 2>/dev/null
