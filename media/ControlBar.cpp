@@ -3,9 +3,12 @@
 #include "media/BarIcons.h"
 #include "media/MediaPlayer.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,9 +50,11 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
     m_position->setObjectName(QStringLiteral("positionSlider"));
     m_position->setFocusPolicy(Qt::NoFocus);
     m_position->setRange(0, 0);
+    m_position->installEventFilter(this);
     m_playPause = makeButton(this, BarIcons::Kind::Play, tr("Play / Pause"));
     m_stop = makeButton(this, BarIcons::Kind::Stop, tr("Stop"));
     m_time = new QLabel(this);
+    m_time->setObjectName(QStringLiteral("positionTime"));
     QFont small = m_time->font();
     small.setPointSizeF(7.5);
     m_time->setFont(small);
@@ -94,9 +99,40 @@ void ControlBar::showPosition(double seconds)
     if (seconds >= m_elapsed && seconds - m_elapsed < 0.25)
         return;
     m_elapsed = seconds;
-    if (!m_position->isSliderDown())
-        m_position->setValue(static_cast<int>(seconds * 10));
+    moveHandleTo(static_cast<int>(seconds * 10));
     updateTimeText();
+}
+
+void ControlBar::moveHandleTo(int tenths)
+{
+    // Drawn only when the handle moves by a pixel: over a long file a quarter of a second is far
+    // less than one, and the slider would repaint without showing anything new.
+    if (m_position->isSliderDown() || handlePixel(tenths) == handlePixel(m_position->value()))
+        return;
+    m_position->setValue(tenths);
+}
+
+bool ControlBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new width puts the handle where the position is, to the tenth of a second.
+    if (watched == m_position && event->type() == QEvent::Resize && !m_position->isSliderDown())
+        m_position->setValue(static_cast<int>(m_elapsed * 10));
+    return QWidget::eventFilter(watched, event);
+}
+
+int ControlBar::handlePixel(int tenths) const
+{
+    // Where the style draws the handle for that value.
+    QStyleOptionSlider option;
+    option.initFrom(m_position);
+    option.orientation = m_position->orientation();
+    option.minimum = m_position->minimum();
+    option.maximum = m_position->maximum();
+    option.sliderPosition = option.sliderValue = qBound(option.minimum, tenths, option.maximum);
+    option.upsideDown = m_position->invertedAppearance() != (option.direction == Qt::RightToLeft);
+    return m_position->style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, m_position)
+        .x();
 }
 
 void ControlBar::showDuration(double seconds)

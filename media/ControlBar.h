@@ -16,8 +16,13 @@ public:
 
     static constexpr int Height = 40;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showPosition(double seconds);
+    void moveHandleTo(int tenths);
+    int handlePixel(int tenths) const;
     void showDuration(double seconds);
     void showPaused(bool paused);
     void showVolume(int percent, bool muted);

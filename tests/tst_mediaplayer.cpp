@@ -4,7 +4,11 @@
 #include "media/MediaPlayer.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +27,8 @@ private Q_SLOTS:
     void playResumesAPausedFile();
     void settingThePositionMovesIt();
     void positionFailsWithNothingLoaded();
+    void controlBarFollowsThePosition_data();
+    void controlBarFollowsThePosition();
     void mouseDownReportsTheButton_data();
     void mouseDownReportsTheButton();
     void folderNamesLeaveThePlayerIdle();
@@ -128,6 +134,66 @@ void TestMediaPlayer::settingThePositionMovesIt()
     QTRY_COMPARE_WITH_TIMEOUT(qRound(player.CurrentPosition().value_or(-1)), 20, 5000);
     QVERIFY(player.setCurrentPosition(-5.0)); // the player clamps it to the start
     QTRY_COMPARE_WITH_TIMEOUT(qRound(player.CurrentPosition().value_or(-1)), 0, 5000);
+    useFastEngine();
+}
+
+namespace {
+
+// Where the style draws a slider's handle for a value.
+int handlePixel(const QSlider& slider, int value)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = option.sliderValue = value;
+    return slider.style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
+        .x();
+}
+
+} // namespace
+
+void TestMediaPlayer::controlBarFollowsThePosition_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("the player's area") << 239;
+    // Half a second of the file to a pixel: most steps of the position leave the handle still.
+    QTest::newRow("narrow") << 80;
+}
+
+void TestMediaPlayer::controlBarFollowsThePosition()
+{
+    QFETCH(int, width);
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time
+    MediaPlayer player;
+    player.resize(width, 251);
+    showActive(player);
+    auto* slider = player.findChild<QSlider*>("positionSlider");
+    auto* time = player.findChild<QLabel*>("positionTime");
+    QVERIFY(slider && time);
+    QList<int> handleMoves; // the handle's pixel at each change of the slider
+    connect(slider, &QSlider::valueChanged, this,
+            [&](int value) { handleMoves.append(handlePixel(*slider, value)); });
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    QTRY_COMPARE_WITH_TIMEOUT(time->text(), QStringLiteral("0:02 / 0:30"), 5000);
+    QVERIFY(slider->value() >= 10 && slider->value() <= 30);
+
+    QVERIFY(player.setCurrentPosition(20.0));
+    QTRY_COMPARE_WITH_TIMEOUT(time->text(), QStringLiteral("0:21 / 0:30"), 5000);
+    QVERIFY2(slider->value() >= 190 && slider->value() <= 220,
+             qPrintable(QString::number(slider->value())));
+    QVERIFY(player.setCurrentPosition(5.0)); // and back
+    QTRY_COMPARE_WITH_TIMEOUT(time->text(), QStringLiteral("0:06 / 0:30"), 5000);
+    QVERIFY2(slider->value() >= 40 && slider->value() <= 70,
+             qPrintable(QString::number(slider->value())));
+
+    // Every redraw of the slider moved its handle.
+    QVERIFY(handleMoves.size() >= 4);
+    for (qsizetype i = 1; i < handleMoves.size(); ++i)
+        QVERIFY2(handleMoves[i] != handleMoves[i - 1], qPrintable(QString::number(i)));
     useFastEngine();
 }
 
