@@ -136,6 +136,9 @@ void MediaPlayer::warmUpEngine()
     // frame: a worker does it, and the engine is handed to this thread when ready.
     m_warmEngine = std::async(std::launch::async, [this, options = extraOptions()] {
         std::unique_ptr<MpvEngine> engine = MpvEngine::create(isWindowingPlatform(), options);
+        // The GL driver loads here too, off the window's thread: this probe makes the first
+        // context, and the video surface's own context then finds the driver loaded.
+        canDrawWithGl();
         QMetaObject::invokeMethod(
             this, [this] { ensureEngine(); }, Qt::QueuedConnection);
         return engine;
