@@ -434,8 +434,7 @@ void MediaPlayer::stop()
 
 void MediaPlayer::seekTo(double seconds)
 {
-    if (m_engine && m_loaded)
-        m_engine->setDouble("time-pos", seconds);
+    setCurrentPosition(seconds);
 }
 
 void MediaPlayer::setVolume(int percent)

@@ -24,6 +24,9 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QUrl>
 
@@ -429,6 +432,27 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     m_program->window().forward();
     QVERIFY(requested() > 20.0);
     QTRY_COMPARE(m_seeks.last(), qlonglong(std::llround(requested() * 1e6)));
+
+    // And a drag of the control bar's slider, back to near the start (the file was handed to
+    // the player directly: the window's Play would have shown it).
+    player.show();
+    auto* slider = player.findChild<QSlider*>(QStringLiteral("positionSlider"));
+    QVERIFY(slider && slider->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    const QPoint grip =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    const int seeksBefore = m_seeks.size();
+    QTest::mousePress(slider, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(slider, QPoint(2, grip.y()));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(2, grip.y()));
+    QVERIFY(requested() < 5.0);
+    QTRY_VERIFY(m_seeks.size() > seeksBefore);
+    QCOMPARE(m_seeks.last(), qlonglong(std::llround(requested() * 1e6)));
 
     // Past the end: the next file, as the desktop expects.
     m_program->window().CurrentIndex = 2;
