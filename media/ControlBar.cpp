@@ -95,9 +95,7 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
 
 void ControlBar::showPosition(double seconds)
 {
-    // A few steps a second are enough for the eye; each frame would redraw the bar 25 times.
-    if (seconds >= m_elapsed && seconds - m_elapsed < 0.25)
-        return;
+    // The player tells it a few times a second while playing, and at once after a jump.
     m_elapsed = seconds;
     moveHandleTo(static_cast<int>(seconds * 10));
     updateTimeText();

@@ -78,6 +78,8 @@ short shiftValue(Qt::KeyboardModifiers modifiers)
 MediaPlayer::MediaPlayer(QWidget* parent)
     : QWidget(parent)
 {
+    m_positionTicker.setInterval(PositionTickMs);
+    connect(&m_positionTicker, &QTimer::timeout, this, &MediaPlayer::emitPosition);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette black = palette();
@@ -168,8 +170,11 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
     // pause.
     m_engine->setString("prefetch-playlist", "yes");
     m_engine->setString("gapless-audio", "yes");
-    for (const char* name : {"time-pos", "duration", "dwidth", "dheight"})
+    for (const char* name : {"duration", "dwidth", "dheight"})
         m_engine->observe(name, MPV_FORMAT_DOUBLE);
+    // In whole seconds: mpv then reports a jump of the position at once (a seek, another file),
+    // and the ticker follows it while it plays.
+    m_engine->observe("time-pos", MPV_FORMAT_INT64);
     for (const char* name : {"pause", "mute", "current-tracks/video/albumart"})
         m_engine->observe(name, MPV_FORMAT_FLAG);
     m_engine->observe("volume", MPV_FORMAT_DOUBLE);
@@ -463,6 +468,28 @@ void MediaPlayer::drainEvents()
         if (!m_engine)
             break;
     }
+    // Told once the whole batch is in, with the picture's size and kind that came with it; the
+    // exact position, not the whole second that announced it.
+    if (std::exchange(m_positionMoved, false))
+        emitPosition();
+    followPosition();
+}
+
+void MediaPlayer::followPosition()
+{
+    // Every start, pause, stop and end comes with events of mpv's, so this is decided here.
+    if (isPlaying() == m_positionTicker.isActive())
+        return;
+    if (isPlaying())
+        m_positionTicker.start();
+    else
+        m_positionTicker.stop();
+}
+
+void MediaPlayer::emitPosition()
+{
+    if (m_engine)
+        Q_EMIT positionChanged(m_engine->getDouble("time-pos").value_or(0));
 }
 
 void MediaPlayer::handleEvent(const mpv_event& event)
@@ -545,7 +572,7 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
 
     const QByteArray name(property.name);
     if (name == "time-pos") {
-        Q_EMIT positionChanged(number);
+        m_positionMoved = true;
     } else if (name == "duration") {
         m_duration = number;
         Q_EMIT durationChanged(number);

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -28,6 +29,8 @@ public:
     // After this many names in a row that could not be played, with nothing played in between,
     // the player stops raising EndOfStream for them and stays idle.
     static constexpr int MaxFailuresInRow = 50;
+    // How often the position is told while playing: the control bar's steps.
+    static constexpr int PositionTickMs = 250;
 
     explicit MediaPlayer(QWidget* parent = nullptr);
     ~MediaPlayer() override;
@@ -114,6 +117,8 @@ private:
     void createVideoWidget(bool withSurface);
     void load(const QString& name);
     void drainEvents();
+    void followPosition();
+    void emitPosition();
     void handleEvent(const struct mpv_event& event);
     void handleProperty(const struct mpv_event_property& property);
     void handleEndFile(const struct mpv_event_end_file& end);
@@ -164,6 +169,11 @@ private:
     bool m_engineFailed = false;
     bool m_audioChecked = false;
     std::atomic<bool> m_drainPending = false;
+    // While playing, the position is read a few times a second: mpv reports it by itself only
+    // when its whole second changes, where reporting every frame would wake this thread 25 times
+    // a second and more.
+    QTimer m_positionTicker;
+    bool m_positionMoved = false; // mpv reported a new whole second, or none
 
     friend class VideoWindow;
 };
