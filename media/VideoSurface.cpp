@@ -115,9 +115,24 @@ void VideoSurface::takeUpdate()
         return;
     m_framePending = true;
     if (canBeSeen())
-        update();
+        drawFrame();
     else
         skipFrame();
+}
+
+void VideoSurface::drawFrame()
+{
+    // Drawn and shown at once: update() would wait for a timer of its own and then go through a
+    // paint event, another wake-up of this thread for every frame, and a frame shown late.
+    if (!isValid()) {
+        update(); // the first paint sets GL up
+        return;
+    }
+    m_framePending = false;
+    makeCurrent();
+    render(false);
+    context()->swapBuffers(this);
+    reportSwap();
 }
 
 void VideoSurface::skipFrame()

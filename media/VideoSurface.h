@@ -40,6 +40,7 @@ private:
     void takeUpdate();
     void reportSwap();
     bool canBeSeen() const;
+    void drawFrame();
     void skipFrame();
     void skipPendingIfUnseen();
     void render(bool skip);
