@@ -91,7 +91,7 @@ void DirList::rebuild()
         addItem(item);
         ++depth;
     }
-    const int current = count() - 1;
+    m_currentRow = count() - 1;
 
     DirectoryScan scan = scanDirectory(m_path, ScanWhat::Folders);
     const QString base = m_path.endsWith(QLatin1Char('/')) ? m_path : m_path + QLatin1Char('/');
@@ -101,13 +101,19 @@ void DirList::rebuild()
         item->setData(PathRole, base + name);
         addItem(item);
     }
-    setCurrentRow(current);
+    setCurrentRow(m_currentRow);
 }
 
 void DirList::openItem(QListWidgetItem* item)
 {
-    if (item)
-        setPath(item->data(PathRole).toString());
+    if (!item || setPath(item->data(PathRole).toString()))
+        return;
+    // A folder gone since it was listed opens nothing, and the lists stay as they were: the
+    // highlight goes back to the folder shown, which drops from its list what has gone.
+    if (LocalFiles::isFolder(m_path))
+        rebuild();
+    else
+        setCurrentRow(m_currentRow);
 }
 
 void DirList::mouseDoubleClickEvent(QMouseEvent* event)

@@ -6,7 +6,7 @@ class VolumeSource;
 
 // The folder list: the path from the root down to the current folder (open folders, each level
 // indented), then the current folder's subfolders (closed folders). Double-click or Enter opens
-// a folder; a single click only highlights.
+// a folder; a single click only highlights. A folder that has gone opens nothing.
 class DirList final : public QListWidget {
     Q_OBJECT
 public:
@@ -37,4 +37,5 @@ private:
     const VolumeSource& m_volumes;
     QStringList m_volumeRoots; // designations: mount points ending in "/"
     QString m_path;
+    int m_currentRow = -1; // the current folder's entry, the last of the chain
 };

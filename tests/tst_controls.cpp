@@ -30,6 +30,8 @@ private Q_SLOTS:
     void dirListShowsChainAndSubfolders();
     void dirListRefusesMissingFolderAndSurvivesVanishing();
     void dirListEnterOpensFolder();
+    void dirListOpeningAVanishedFolderKeepsTheLists_data();
+    void dirListOpeningAVanishedFolderKeepsTheLists();
     void driveListDesignationsAndPrefix();
     void namesThatAreNotUtf8AreListedAndOpened();
     void relativeFolders_data();
@@ -193,6 +195,42 @@ void TestControls::dirListEnterOpensFolder()
     list.setCurrentRow(list.count() - 2);
     QTest::keyClick(&list, Qt::Key_Enter);
     QCOMPARE(list.path(), dir.path());
+}
+
+void TestControls::dirListOpeningAVanishedFolderKeepsTheLists_data()
+{
+    QTest::addColumn<QString>("removed"); // relative to the folder shown
+    QTest::newRow("the subfolder") << "sub";
+    QTest::newRow("the folder shown, with it") << ".";
+}
+
+void TestControls::dirListOpeningAVanishedFolderKeepsTheLists()
+{
+    QFETCH(QString, removed);
+    QTemporaryDir dir;
+    const QString shown = dir.path() + "/shown";
+    QDir(shown).mkpath(QStringLiteral("sub"));
+    QDir(shown).mkpath(QStringLiteral("stays"));
+    FixedVolumeSource volumes({});
+    DirList list(volumes);
+    QVERIFY(list.setPath(shown));
+    showActive(list);
+    const int shownRow = list.currentRow();
+    QListWidgetItem* sub = list.findItems(QStringLiteral("sub"), Qt::MatchEndsWith).value(0);
+    QVERIFY(sub);
+    const QRect box = list.visualItemRect(sub);
+    QVERIFY(QDir(shown + '/' + removed).removeRecursively());
+    QSignalSpy changed(&list, &DirList::pathChanged);
+
+    // A double-click as the mouse makes it: the first press already highlights the entry.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(list.path(), shown);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(list.currentRow(), shownRow); // the highlight is back on the folder shown
+    const bool shownRemains = removed != ".";
+    QCOMPARE(list.findItems(QStringLiteral("sub"), Qt::MatchEndsWith).isEmpty(), shownRemains);
+    QCOMPARE(list.findItems(QStringLiteral("stays"), Qt::MatchEndsWith).size(), 1);
 }
 
 void TestControls::driveListDesignationsAndPrefix()
