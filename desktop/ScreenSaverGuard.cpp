@@ -16,9 +16,9 @@ ScreenSaverGuard::ScreenSaverGuard(MediaPlayer& player,
         if (!videoIsPlayingInSight())
             setHolding(false);
     });
-    // The position moves with every frame while anything plays, so hiding, a new picture size
-    // and the end of a file are all seen within a frame; pause and stop have signals of their own.
-    connect(&m_player, &MediaPlayer::positionChanged, this, &ScreenSaverGuard::reconsider);
+    // Whatever decides it has a signal or an event of its own: the picture's size and kind,
+    // pause, start, stop and end here, showing, hiding and minimising below.
+    connect(&m_player, &MediaPlayer::pictureChanged, this, &ScreenSaverGuard::reconsider);
     connect(&m_player, &MediaPlayer::pausedChanged, this, &ScreenSaverGuard::reconsider);
     connect(&m_player, &MediaPlayer::playbackStarted, this, &ScreenSaverGuard::reconsider);
     connect(&m_player, &MediaPlayer::EndOfStream, this, &ScreenSaverGuard::reconsider);
@@ -38,6 +38,9 @@ bool ScreenSaverGuard::eventFilter(QObject*, QEvent* event)
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
+    // A child hidden or shown by its own call gets these, not Hide and Show.
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
     case QEvent::WindowStateChange:
         reconsider();
         break;

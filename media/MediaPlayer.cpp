@@ -470,6 +470,8 @@ void MediaPlayer::drainEvents()
     }
     // Told once the whole batch is in, with the picture's size and kind that came with it; the
     // exact position, not the whole second that announced it.
+    if (std::exchange(m_pictureChanged, false))
+        Q_EMIT pictureChanged();
     if (std::exchange(m_positionMoved, false))
         emitPosition();
     followPosition();
@@ -579,12 +581,14 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
     } else if (name == "dwidth" || name == "dheight") {
         (name == "dwidth" ? m_videoSize.rwidth() : m_videoSize.rheight()) =
             static_cast<int>(number);
+        m_pictureChanged = true;
         placeVideo();
     } else if (name == "pause") {
         m_paused = flag;
         Q_EMIT pausedChanged(flag);
     } else if (name == "current-tracks/video/albumart") {
         m_stillPicture = flag;
+        m_pictureChanged = true;
     } else if (name == "mute") {
         m_muted = flag;
         Q_EMIT volumeChanged(static_cast<int>(m_engine->getDouble("volume").value_or(100)), flag);

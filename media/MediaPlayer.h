@@ -93,6 +93,8 @@ Q_SIGNALS:
     // Playback of a newly loaded file has begun.
     void playbackStarted();
     void positionChanged(double seconds);
+    // The picture's size, or whether it is a still album cover, changed (see videoSize()).
+    void pictureChanged();
     void durationChanged(double seconds);
     void pausedChanged(bool paused);
     void volumeChanged(int percent, bool muted);
@@ -173,7 +175,8 @@ private:
     // when its whole second changes, where reporting every frame would wake this thread 25 times
     // a second and more.
     QTimer m_positionTicker;
-    bool m_positionMoved = false; // mpv reported a new whole second, or none
+    bool m_positionMoved = false;  // mpv reported a new whole second, or none
+    bool m_pictureChanged = false; // in the batch of events being read
 
     friend class VideoWindow;
 };
