@@ -9,6 +9,7 @@
 //
 // The player is started in the folder and plays its only entry on the typed letter p; its
 // picture is the native child window of its player area. mpv gets a window of that same size.
+#include "BenchSupport.h"
 #include "Stats.h"
 
 #include <X11/Xlib.h>
@@ -29,6 +30,10 @@
 #include <vector>
 
 namespace {
+
+using bench::runAndWait;
+using bench::spawn;
+using bench::titleOf;
 
 using Clock = std::chrono::steady_clock;
 
@@ -60,17 +65,6 @@ std::optional<long long> cpuTicks(pid_t pid)
             stime = std::stoll(field);
     }
     return utime + stime;
-}
-
-std::string titleOf(Display* display, Window window)
-{
-    char* name = nullptr;
-    std::string title;
-    if (XFetchName(display, window, &name) && name)
-        title = name;
-    if (name)
-        XFree(name);
-    return title;
 }
 
 bool isViewable(Display* display, Window window, XWindowAttributes* attributes)
@@ -176,31 +170,6 @@ bool showsMovingPicture(Display* display, Window window)
             ++changed;
     }
     return lit > after.size() / 2 && changed > after.size() / 50;
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const char* folder = nullptr)
-{
-    std::fflush(stdout); // or the child prints what is buffered again
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (folder && chdir(folder) != 0)
-            _exit(127);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
-            _exit(127);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void runAndWait(const std::vector<std::string>& argv)
-{
-    int status = 0;
-    waitpid(spawn(argv), &status, 0);
 }
 
 void end(pid_t pid)

@@ -9,6 +9,7 @@
 // "ours" drives the program with typed letters (xdotool, the way a user's keys arrive); "mpv"
 // drives mpv's own idle player through its IPC socket (a local socket file). Prints one line per
 // figure: "<figure> <median ms> <min> <max> <samples>".
+#include "BenchSupport.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -31,6 +32,10 @@
 #include <vector>
 
 namespace {
+
+using bench::runAndWait;
+using bench::spawn;
+using bench::titleOf;
 
 using Clock = std::chrono::steady_clock;
 
@@ -113,15 +118,10 @@ private:
 
 Window findWindow(Display* display, Window under, const char* title)
 {
-    char* name = nullptr;
-    if (XFetchName(display, under, &name) && name) {
-        const bool match = std::strcmp(name, title) == 0;
-        XFree(name);
-        XWindowAttributes attributes;
-        if (match && XGetWindowAttributes(display, under, &attributes) &&
-            attributes.map_state == IsViewable)
-            return under;
-    }
+    XWindowAttributes attributes;
+    if (titleOf(display, under) == title && XGetWindowAttributes(display, under, &attributes) &&
+        attributes.map_state == IsViewable)
+        return under;
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     Window found = 0;
@@ -144,31 +144,6 @@ Window waitForWindow(Display* display, const char* title)
     }
     std::fprintf(stderr, "no window \"%s\"\n", title);
     std::exit(1);
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const char* folder = nullptr)
-{
-    std::fflush(stdout); // or the child prints what is buffered again
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (folder && chdir(folder) != 0)
-            _exit(127);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void run(const std::vector<std::string>& argv)
-{
-    int status = 0;
-    waitpid(spawn(argv), &status, 0);
 }
 
 // Milliseconds from `start` until the screen shows `colour`; -1 after 10 s.
@@ -255,10 +230,10 @@ int benchOurs(Display* display, const std::string& program, const std::string& f
     const Window window = waitForWindow(display, "Tembro Player XP");
     std::printf("# window mapped after %.1f ms\n", msSince(launched));
     ScreenReader screen(display, window);
-    run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    runAndWait({"xdotool", "windowfocus", "--sync", std::to_string(window)});
     sleepMs(1500);
     // The folder lists green.dat first: Play starts it.
-    run({"xdotool", "key", "p"});
+    runAndWait({"xdotool", "key", "p"});
     print("first_play", {timeUntil(screen, Colour::Green, Clock::now())});
     std::vector<double> gaps = loopGaps(screen, 4);
     print("loop_gap", gaps);
@@ -268,7 +243,7 @@ int benchOurs(Display* display, const std::string& program, const std::string& f
         sleepMs(400);
         const Colour now = screen.read();
         const Colour other = now == Colour::Green ? Colour::Magenta : Colour::Green;
-        run({"xdotool", "key", "n"});
+        runAndWait({"xdotool", "key", "n"});
         next.push_back(timeUntil(screen, other, Clock::now()));
     }
     print("next", next);

@@ -1,6 +1,8 @@
 // Starts a program and prints two times in milliseconds from exec: the mapping of its window
 // with the given title, and the window's first painted frame (its pixels on the screen no longer
 // those it showed when mapped); then ends the program.   mapwait TITLE PROGRAM [ARGS...]
+#include "BenchSupport.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,22 +17,13 @@
 
 namespace {
 
+using bench::titleOf;
+
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string titleOf(Display* display, Window window)
-{
-    char* name = nullptr;
-    std::string title;
-    if (XFetchName(display, window, &name) && name)
-        title = name;
-    if (name)
-        XFree(name);
-    return title;
 }
 
 // The window's pixels as the screen shows them (nothing while it cannot be read).

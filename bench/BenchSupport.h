@@ -1,0 +1,53 @@
+#pragma once
+
+// What the X benchmarks share: starting a program quietly, and a window's title.
+#include <X11/Xlib.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Starts `argv` in `folder` (the current one when none) with its output thrown away.
+inline pid_t spawn(const std::vector<std::string>& argv, const char* folder = nullptr)
+{
+    std::fflush(stdout); // or the child prints what is buffered again
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (folder && chdir(folder) != 0)
+            _exit(127);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(127);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Runs `argv` to its end.
+inline void runAndWait(const std::vector<std::string>& argv)
+{
+    int status = 0;
+    waitpid(spawn(argv), &status, 0);
+}
+
+inline std::string titleOf(Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) && name)
+        title = name;
+    if (name)
+        XFree(name);
+    return title;
+}
+
+} // namespace bench
