@@ -79,7 +79,7 @@ MediaPlayer::MediaPlayer(QWidget* parent)
     : QWidget(parent)
 {
     m_positionTicker.setInterval(PositionTickMs);
-    connect(&m_positionTicker, &QTimer::timeout, this, &MediaPlayer::emitPosition);
+    connect(&m_positionTicker, &QTimer::timeout, this, &MediaPlayer::requestPosition);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette black = palette();
@@ -339,6 +339,7 @@ void MediaPlayer::load(const QString& name)
     if (!ensureEngine())
         return;
     m_currentEntryId = -1;
+    ++m_positionEpoch;
     m_loaded = false;
     m_playedSomething = false;
     m_awaitingHandover = false;
@@ -431,6 +432,7 @@ void MediaPlayer::stop()
         return;
     // The name stays: Play starts the file again from its beginning.
     m_currentEntryId = -1;
+    ++m_positionEpoch;
     m_loaded = false;
     m_queued.reset(); // stop empties mpv's playlist
     m_engine->command({"stop"});
@@ -468,12 +470,12 @@ void MediaPlayer::drainEvents()
         if (!m_engine)
             break;
     }
-    // Told once the whole batch is in, with the picture's size and kind that came with it; the
-    // exact position, not the whole second that announced it.
+    // Told once the whole batch is in. The position is asked for anew: the exact one, not the
+    // whole second that announced it.
     if (std::exchange(m_pictureChanged, false))
         Q_EMIT pictureChanged();
     if (std::exchange(m_positionMoved, false))
-        emitPosition();
+        requestPosition();
     followPosition();
 }
 
@@ -488,10 +490,22 @@ void MediaPlayer::followPosition()
         m_positionTicker.stop();
 }
 
-void MediaPlayer::emitPosition()
+void MediaPlayer::requestPosition()
 {
+    // Asked without waiting: this thread draws mpv's frames, and a read that waits on mpv's core
+    // can wait on a frame only this thread would draw (mpv gives up after 200 ms, each time).
     if (m_engine)
-        Q_EMIT positionChanged(m_engine->getDouble("time-pos").value_or(0));
+        m_engine->requestDouble("time-pos", m_positionEpoch);
+}
+
+void MediaPlayer::handlePositionReply(const mpv_event& event)
+{
+    // A reply asked for before a stop or another file is no longer the position.
+    if (event.reply_userdata != m_positionEpoch)
+        return;
+    const auto& reply = *static_cast<const mpv_event_property*>(event.data);
+    const bool known = event.error >= 0 && reply.format == MPV_FORMAT_DOUBLE;
+    Q_EMIT positionChanged(known ? *static_cast<const double*>(reply.data) : 0);
 }
 
 void MediaPlayer::handleEvent(const mpv_event& event)
@@ -519,6 +533,9 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_PROPERTY_CHANGE:
         handleProperty(*static_cast<const mpv_event_property*>(event.data));
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        handlePositionReply(event);
         break;
     case MPV_EVENT_LOG_MESSAGE:
         MpvEngine::log(*static_cast<const mpv_event_log_message*>(event.data));

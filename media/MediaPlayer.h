@@ -120,7 +120,8 @@ private:
     void load(const QString& name);
     void drainEvents();
     void followPosition();
-    void emitPosition();
+    void requestPosition();
+    void handlePositionReply(const struct mpv_event& event);
     void handleEvent(const struct mpv_event& event);
     void handleProperty(const struct mpv_event_property& property);
     void handleEndFile(const struct mpv_event_end_file& end);
@@ -176,6 +177,7 @@ private:
     // a second and more.
     QTimer m_positionTicker;
     bool m_positionMoved = false;  // mpv reported a new whole second, or none
+    uint64_t m_positionEpoch = 1;  // of the position asked for; a new one at each load and stop
     bool m_pictureChanged = false; // in the batch of events being read
 
     friend class VideoWindow;

@@ -158,6 +158,11 @@ std::optional<double> MpvEngine::getDouble(const char* name) const
     return value;
 }
 
+void MpvEngine::requestDouble(const char* name, uint64_t reply) const
+{
+    m_api.getPropertyAsync(m_handle, reply, name, MPV_FORMAT_DOUBLE);
+}
+
 void MpvEngine::log(const mpv_event_log_message& message)
 {
     // mpv's text ends in a line feed of its own.

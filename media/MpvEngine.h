@@ -37,6 +37,8 @@ public:
     bool setDouble(const char* name, double value);
     bool setFlag(const char* name, bool value);
     std::optional<double> getDouble(const char* name) const;
+    // Asks without waiting: the value comes as MPV_EVENT_GET_PROPERTY_REPLY carrying `reply`.
+    void requestDouble(const char* name, uint64_t reply) const;
     std::optional<qint64> getInt64(const char* name) const;
     void observe(const char* name, mpv_format format);
     // Hands one of mpv's log messages (warnings and errors; more with debug output on) to the

@@ -39,6 +39,7 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.setPropertyString, "mpv_set_property_string");
     ok &= resolve(handle, lib.setProperty, "mpv_set_property");
     ok &= resolve(handle, lib.getProperty, "mpv_get_property");
+    ok &= resolve(handle, lib.getPropertyAsync, "mpv_get_property_async");
     ok &= resolve(handle, lib.getPropertyString, "mpv_get_property_string");
     ok &= resolve(handle, lib.free, "mpv_free");
     ok &= resolve(handle, lib.freeNodeContents, "mpv_free_node_contents");

@@ -15,6 +15,7 @@ struct MpvLibrary {
     decltype(&mpv_set_property_string) setPropertyString = nullptr;
     decltype(&mpv_set_property) setProperty = nullptr;
     decltype(&mpv_get_property) getProperty = nullptr;
+    decltype(&mpv_get_property_async) getPropertyAsync = nullptr;
     decltype(&mpv_get_property_string) getPropertyString = nullptr;
     decltype(&mpv_free) free = nullptr;
     decltype(&mpv_free_node_contents) freeNodeContents = nullptr;
