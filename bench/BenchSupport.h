@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace bench {
 
-// Starts `argv` in `folder` (the current one when none) with its output thrown away.
+// Starts `argv` in `folder` (the current one when none) with its output thrown away; its error
+// output goes to the file BENCH_CHILD_STDERR names, when set (to count the engine's warnings).
 inline pid_t spawn(const std::vector<std::string>& argv, const char* folder = nullptr)
 {
     std::fflush(stdout); // or the child prints what is buffered again
@@ -24,7 +26,9 @@ inline pid_t spawn(const std::vector<std::string>& argv, const char* folder = nu
         for (const std::string& arg : argv)
             args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+        const char* errors = std::getenv("BENCH_CHILD_STDERR");
+        if (!std::freopen("/dev/null", "w", stdout) ||
+            !std::freopen(errors ? errors : "/dev/null", "a", stderr))
             _exit(127);
         execvp(args[0], args.data());
         _exit(127);

@@ -6,13 +6,16 @@
 //   bench_screen ours <tembro-player> <folder with green.dat and magenta.dat> <rounds>
 //   bench_screen mpv <green stream> <magenta stream> <rounds>
 //
-// "ours" drives the program with typed letters (xdotool, the way a user's keys arrive); "mpv"
+// "ours" drives the program with typed letters (XTest, the way a user's keys arrive, the clock
+// started as the key goes down; timing from the exit of a program like xdotool would leave its
+// own milliseconds out); "mpv"
 // drives mpv's own idle player through its IPC socket (a local socket file). Prints one line per
 // figure: "<figure> <median ms> <min> <max> <samples>".
 #include "BenchSupport.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -223,6 +226,17 @@ private:
     int m_fd = -1;
 };
 
+// Types one letter into the focused window; returns the moment its key went down.
+Clock::time_point typeKey(Display* display, KeySym key)
+{
+    const KeyCode code = XKeysymToKeycode(display, key);
+    const auto pressed = Clock::now();
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+    return pressed;
+}
+
 int benchOurs(Display* display, const std::string& program, const std::string& folder, int rounds)
 {
     const auto launched = Clock::now();
@@ -233,8 +247,7 @@ int benchOurs(Display* display, const std::string& program, const std::string& f
     runAndWait({"xdotool", "windowfocus", "--sync", std::to_string(window)});
     sleepMs(1500);
     // The folder lists green.dat first: Play starts it.
-    runAndWait({"xdotool", "key", "p"});
-    print("first_play", {timeUntil(screen, Colour::Green, Clock::now())});
+    print("first_play", {timeUntil(screen, Colour::Green, typeKey(display, XK_p))});
     std::vector<double> gaps = loopGaps(screen, 4);
     print("loop_gap", gaps);
 
@@ -243,8 +256,7 @@ int benchOurs(Display* display, const std::string& program, const std::string& f
         sleepMs(400);
         const Colour now = screen.read();
         const Colour other = now == Colour::Green ? Colour::Magenta : Colour::Green;
-        runAndWait({"xdotool", "key", "n"});
-        next.push_back(timeUntil(screen, other, Clock::now()));
+        next.push_back(timeUntil(screen, other, typeKey(display, XK_n)));
     }
     print("next", next);
     kill(pid, SIGTERM);
