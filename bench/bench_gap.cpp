@@ -59,7 +59,7 @@ std::vector<double> mpvPlaylistGaps(const QString& folder, int advances)
     for (const char* name : files) {
         const QByteArray path = QFile::encodeName(folder + '/' + name);
         const char* cmd[] = {"loadfile", path.constData(), "append-play", nullptr};
-        api->command(mpv, cmd);
+        api->commandAsync(mpv, 0, cmd); // run in order, before the events below
     }
     QElapsedTimer clock;
     clock.start();

@@ -178,6 +178,7 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
     for (const char* name : {"pause", "mute", "current-tracks/video/albumart"})
         m_engine->observe(name, MPV_FORMAT_FLAG);
     m_engine->observe("volume", MPV_FORMAT_DOUBLE);
+    m_engine->observe("current-ao", MPV_FORMAT_STRING);
     m_engine->setWakeup([this] {
         // On mpv's threads: only post to the GUI thread, and only when no drain is pending
         // already, so a flood of events never floods the event queue.
@@ -214,8 +215,10 @@ void MediaPlayer::createVideoWidget(bool withSurface)
         // Files start with video off until the render context exists (the surface makes it
         // when first shown); then video is switched on, for the file playing too.
         connect(m_surface, &VideoSurface::rendererCreated, this, [this] {
-            if (m_engine)
-                m_engine->setString("vid", "auto");
+            if (m_engine) {
+                m_videoTrackOn = false; // set anew: mpv turned video off without a context
+                setVideoTrack(true);
+            }
         });
         connect(m_surface, &VideoSurface::mousePressed, this, &MediaPlayer::pressOnPicture);
         connect(m_surface, &VideoSurface::doubleClicked, this, &MediaPlayer::leaveSeparateWindow);
@@ -266,15 +269,16 @@ bool MediaPlayer::playQueuedEntry(const QString& name)
     if (const std::optional<QueuedEntry> handover = std::exchange(m_handover, std::nullopt)) {
         if (handover->name != name)
             return false;
-        continueWithEntry(handover->id);
+        continueWithEntry(*handover);
         return true;
     }
     return false;
 }
 
-void MediaPlayer::continueWithEntry(qint64 id)
+void MediaPlayer::continueWithEntry(const QueuedEntry& entry)
 {
-    m_currentEntryId = id;
+    m_currentEntryId = entry.id;
+    m_currentRequest = entry.request;
     m_loaded = true;
     m_playedSomething = false;
     m_awaitingHandover = true;
@@ -304,10 +308,10 @@ void MediaPlayer::queueNextFile()
     if (m_nextFileName.isEmpty() ||
         LocalFiles::kindOf(m_nextFileName) != LocalFiles::Kind::RegularFile)
         return;
-    const std::optional<qint64> id = m_engine->loadFile(
-        LocalFiles::encode(LocalFiles::absolutePath(m_nextFileName)), MpvEngine::LoadMode::Append);
-    if (id)
-        m_queued = QueuedEntry{m_nextFileName, *id};
+    const uint64_t request = ++m_lastRequest;
+    if (m_engine->loadFile(LocalFiles::encode(LocalFiles::absolutePath(m_nextFileName)),
+                           MpvEngine::LoadMode::Append, request))
+        m_queued = QueuedEntry{m_nextFileName, -1, request};
 }
 
 QString MediaPlayer::queuedFileName() const
@@ -319,18 +323,13 @@ void MediaPlayer::withdrawQueuedEntry()
 {
     if (!m_queued)
         return;
-    // Removed by its position, looked up now. Should mpv have gone on to it a moment ago (the
-    // end of the entry before it still on its way here), the removal stops it at once, and the
-    // name the window sets at that end loads as usual. The entries played before go too.
-    const qint64 id = std::exchange(m_queued, std::nullopt)->id;
-    const qint64 count = m_engine->getInt64("playlist-count").value_or(0);
-    for (qint64 i = 0; i < count; ++i) {
-        const QByteArray entryId = "playlist/" + QByteArray::number(i) + "/id";
-        if (m_engine->getInt64(entryId.constData()) == id) {
-            m_engine->command({"playlist-remove", QByteArray::number(i).constData()});
-            break;
-        }
-    }
+    // Removed by its position: an entry is queued only once the playlist has been cleared down
+    // to the entry playing, so it is always second. Should mpv have gone on to it a moment ago
+    // (the end of the entry before it still on its way here), it is the entry playing, the
+    // removal stops it at once, and the name the window sets at that end loads as usual. The
+    // entries played before go too.
+    m_queued.reset();
+    m_engine->command({"playlist-remove", "1"});
     m_engine->command({"playlist-clear"});
 }
 
@@ -339,6 +338,7 @@ void MediaPlayer::load(const QString& name)
     if (!ensureEngine())
         return;
     m_currentEntryId = -1;
+    m_currentRequest = 0;
     ++m_positionEpoch;
     m_loaded = false;
     m_playedSomething = false;
@@ -362,29 +362,31 @@ void MediaPlayer::load(const QString& name)
     ensureVideoOutput();
     showVideo(m_surface && m_surface->hasRenderer());
     // Always an absolute path, so that mpv never takes a name for a URL or for "-" (stdin).
-    const std::optional<qint64> id =
-        m_engine->loadFile(LocalFiles::encode(LocalFiles::absolutePath(name)));
-    if (!id) {
+    const uint64_t request = ++m_lastRequest;
+    if (!m_engine->loadFile(LocalFiles::encode(LocalFiles::absolutePath(name)),
+                            MpvEngine::LoadMode::Replace, request)) {
         m_engine->command({"stop"});
         raiseFailure();
         return;
     }
-    m_currentEntryId = *id;
+    m_currentRequest = request;
     m_loaded = true;
     m_engine->setFlag("pause", false);
 }
 
 void MediaPlayer::showVideo(bool on)
 {
+    if (m_surface)
+        setVideoTrack(on);
+}
+
+void MediaPlayer::setVideoTrack(bool on)
+{
     // Setting the video track, even to the value it has, switches tracks: only on a change.
-    if (!m_surface)
+    if (m_videoTrackOn == on)
         return;
-    const MpvLibrary& api = m_engine->api();
-    char* current = api.getPropertyString(m_engine->handle(), "vid");
-    const bool isOn = current && qstrcmp(current, "no") != 0;
-    api.free(current);
-    if (isOn != on)
-        m_engine->setString("vid", on ? "auto" : "no");
+    m_videoTrackOn = on;
+    m_engine->setString("vid", on ? "auto" : "no");
 }
 
 void MediaPlayer::Play()
@@ -414,7 +416,8 @@ bool MediaPlayer::setCurrentPosition(double seconds)
     if (!m_engine || !m_loaded)
         return false;
     m_lastRequestedPosition = seconds;
-    return m_engine->setDouble("time-pos", seconds);
+    // Waited for: CurrentPosition asked next (a second Forward) must see this seek.
+    return m_engine->setDoubleNow("time-pos", seconds);
 }
 
 void MediaPlayer::togglePause()
@@ -432,6 +435,7 @@ void MediaPlayer::stop()
         return;
     // The name stays: Play starts the file again from its beginning.
     m_currentEntryId = -1;
+    m_currentRequest = 0;
     ++m_positionEpoch;
     m_loaded = false;
     m_queued.reset(); // stop empties mpv's playlist
@@ -537,6 +541,9 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     case MPV_EVENT_GET_PROPERTY_REPLY:
         handlePositionReply(event);
         break;
+    case MPV_EVENT_COMMAND_REPLY:
+        handleLoadReply(event);
+        break;
     case MPV_EVENT_LOG_MESSAGE:
         MpvEngine::log(*static_cast<const mpv_event_log_message*>(event.data));
         break;
@@ -545,13 +552,38 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     }
 }
 
+void MediaPlayer::handleLoadReply(const mpv_event& event)
+{
+    const uint64_t request = event.reply_userdata;
+    if (request == 0)
+        return;
+    const std::optional<qint64> id = MpvEngine::loadedEntryId(event);
+    for (std::optional<QueuedEntry>* entry : {&m_queued, &m_handover}) {
+        if (*entry && (*entry)->request == request) {
+            if (id)
+                (*entry)->id = *id;
+            else
+                entry->reset(); // never queued: its name loads as usual when its turn comes
+        }
+    }
+    if (request != m_currentRequest)
+        return; // a name replaced since
+    if (id) {
+        m_currentEntryId = *id;
+        return;
+    }
+    m_currentRequest = 0;
+    m_loaded = false;
+    m_engine->command({"stop"});
+    raiseFailure();
+}
+
 void MediaPlayer::notePlaybackBegan()
 {
     m_playedSomething = true;
     m_failuresInRow = 0;
     qCDebug(lcPlayer) << "playing" << m_fileName;
     repaintVideo();
-    keepNullAudioIfNoDevice();
     Q_EMIT playbackStarted();
 }
 
@@ -563,20 +595,16 @@ void MediaPlayer::repaintVideo()
         m_surface->update();
 }
 
-void MediaPlayer::keepNullAudioIfNoDevice()
+void MediaPlayer::keepNullAudioIfNoDevice(const mpv_event_property& currentOutput)
 {
     // Without a sound device mpv probes every audio output again for each file (hundreds of
     // milliseconds between two files) before it falls back to no sound. Once it has fallen back,
-    // it stays there for the rest of the run.
-    if (m_audioChecked)
+    // it stays there for the rest of the run. The first output mpv opens decides.
+    if (m_audioChecked || currentOutput.format != MPV_FORMAT_STRING)
         return;
-    const MpvLibrary& api = m_engine->api();
-    if (char* current = api.getPropertyString(m_engine->handle(), "current-ao")) {
-        m_audioChecked = true;
-        if (qstrcmp(current, "null") == 0)
-            m_engine->setString("ao", "null");
-        api.free(current);
-    }
+    m_audioChecked = true;
+    if (qstrcmp(*static_cast<const char* const*>(currentOutput.data), "null") == 0)
+        m_engine->setString("ao", "null");
 }
 
 void MediaPlayer::handleProperty(const mpv_event_property& property)
@@ -608,9 +636,12 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
         m_pictureChanged = true;
     } else if (name == "mute") {
         m_muted = flag;
-        Q_EMIT volumeChanged(static_cast<int>(m_engine->getDouble("volume").value_or(100)), flag);
+        Q_EMIT volumeChanged(m_volume, flag);
     } else if (name == "volume") {
-        Q_EMIT volumeChanged(static_cast<int>(number), m_muted);
+        m_volume = static_cast<int>(number);
+        Q_EMIT volumeChanged(m_volume, m_muted);
+    } else if (name == "current-ao") {
+        keepNullAudioIfNoDevice(property);
     }
 }
 

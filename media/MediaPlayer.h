@@ -105,11 +105,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // An entry queued in mpv behind the current one: mpv goes on to it by itself. Its id is -1
+    // until the reply to its loadfile (`request`) comes.
+    struct QueuedEntry {
+        QString name;
+        qint64 id = -1;
+        uint64_t request = 0;
+    };
+
     bool ensureEngine();
     void adoptEngine(std::unique_ptr<MpvEngine> engine);
     void ensureVideoOutput();
     bool playQueuedEntry(const QString& name);
-    void continueWithEntry(qint64 id);
+    void continueWithEntry(const QueuedEntry& entry);
     void withdrawQueuedEntry();
     void queueNextFile();
     void notePlaybackBegan();
@@ -122,11 +130,13 @@ private:
     void followPosition();
     void requestPosition();
     void handlePositionReply(const struct mpv_event& event);
+    void handleLoadReply(const struct mpv_event& event);
+    void setVideoTrack(bool on);
     void handleEvent(const struct mpv_event& event);
     void handleProperty(const struct mpv_event_property& property);
     void handleEndFile(const struct mpv_event_end_file& end);
     void raiseFailure();
-    void keepNullAudioIfNoDevice();
+    void keepNullAudioIfNoDevice(const struct mpv_event_property& currentOutput);
     void repaintVideo();
     void placeVideo();
     void moveVideoIntoArea();
@@ -143,14 +153,12 @@ private:
     ControlBar* m_bar = nullptr;
 
     QString m_fileName;
+    // mpv's id of the entry playing; -1 until the reply to its loadfile (m_currentRequest) tells.
     qint64 m_currentEntryId = -1;
+    uint64_t m_currentRequest = 0;
+    uint64_t m_lastRequest = 0; // numbers each loadfile, for its reply
     // The entry whose start mpv reported last: its playback restart is the one that counts.
     qint64 m_startedEntryId = -1;
-    // An entry queued in mpv behind the current one: mpv goes on to it by itself.
-    struct QueuedEntry {
-        QString name;
-        qint64 id = -1;
-    };
     std::optional<QueuedEntry> m_queued;
     QString m_nextFileName;          // as the window told it
     bool m_awaitingHandover = false; // gone on to a queued entry whose start has not come yet
@@ -162,6 +170,8 @@ private:
     bool m_playedSomething = false;
     bool m_paused = false;
     bool m_muted = false;
+    int m_volume = 100;
+    bool m_videoTrackOn = true; // mpv's own default: "auto"
     int m_failuresInRow = 0;
     double m_duration = 0;
     QSize m_videoSize;

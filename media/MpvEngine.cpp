@@ -107,47 +107,55 @@ void MpvEngine::onWakeup(void* self)
     static_cast<MpvEngine*>(self)->m_wakeup();
 }
 
-std::optional<qint64> MpvEngine::loadFile(const QByteArray& path, LoadMode mode)
+bool MpvEngine::loadFile(const QByteArray& path, LoadMode mode, uint64_t reply)
 {
     const char* args[] = {"loadfile", path.constData(),
                           mode == LoadMode::Replace ? "replace" : "append", nullptr};
-    mpv_node result;
-    if (m_api.commandRet(m_handle, args, &result) < 0)
-        return std::nullopt;
-    std::optional<qint64> id;
-    if (result.format == MPV_FORMAT_NODE_MAP) {
-        const mpv_node_list* map = result.u.list;
-        for (int i = 0; i < map->num; ++i) {
-            if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 &&
-                map->values[i].format == MPV_FORMAT_INT64)
-                id = map->values[i].u.int64;
-        }
-    }
-    m_api.freeNodeContents(&result);
-    return id;
+    return m_api.commandAsync(m_handle, reply, args) >= 0;
 }
 
-bool MpvEngine::command(std::initializer_list<const char*> args)
+std::optional<qint64> MpvEngine::loadedEntryId(const mpv_event& reply)
+{
+    if (reply.event_id != MPV_EVENT_COMMAND_REPLY || reply.error < 0)
+        return std::nullopt;
+    const mpv_node& result = static_cast<const mpv_event_command*>(reply.data)->result;
+    if (result.format != MPV_FORMAT_NODE_MAP)
+        return std::nullopt;
+    const mpv_node_list* map = result.u.list;
+    for (int i = 0; i < map->num; ++i) {
+        if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 &&
+            map->values[i].format == MPV_FORMAT_INT64)
+            return map->values[i].u.int64;
+    }
+    return std::nullopt;
+}
+
+void MpvEngine::command(std::initializer_list<const char*> args)
 {
     std::vector<const char*> argv(args);
     argv.push_back(nullptr);
-    return m_api.command(m_handle, argv.data()) >= 0;
+    m_api.commandAsync(m_handle, 0, argv.data());
 }
 
-bool MpvEngine::setString(const char* name, const char* value)
+void MpvEngine::setString(const char* name, const char* value)
 {
-    return m_api.setPropertyString(m_handle, name, value) >= 0;
+    m_api.setPropertyAsync(m_handle, 0, name, MPV_FORMAT_STRING, &value);
 }
 
-bool MpvEngine::setDouble(const char* name, double value)
+void MpvEngine::setDouble(const char* name, double value)
 {
-    return m_api.setProperty(m_handle, name, MPV_FORMAT_DOUBLE, &value) >= 0;
+    m_api.setPropertyAsync(m_handle, 0, name, MPV_FORMAT_DOUBLE, &value);
 }
 
-bool MpvEngine::setFlag(const char* name, bool value)
+void MpvEngine::setFlag(const char* name, bool value)
 {
     int flag = value ? 1 : 0;
-    return m_api.setProperty(m_handle, name, MPV_FORMAT_FLAG, &flag) >= 0;
+    m_api.setPropertyAsync(m_handle, 0, name, MPV_FORMAT_FLAG, &flag);
+}
+
+bool MpvEngine::setDoubleNow(const char* name, double value)
+{
+    return m_api.setProperty(m_handle, name, MPV_FORMAT_DOUBLE, &value) >= 0;
 }
 
 std::optional<double> MpvEngine::getDouble(const char* name) const
@@ -172,14 +180,6 @@ void MpvEngine::log(const mpv_event_log_message& message)
         qCWarning(lcMpv, "[%s] %s: %s", message.level, prefix, text.constData());
     else
         qCDebug(lcMpv, "[%s] %s: %s", message.level, prefix, text.constData());
-}
-
-std::optional<qint64> MpvEngine::getInt64(const char* name) const
-{
-    int64_t value = 0;
-    if (m_api.getProperty(m_handle, name, MPV_FORMAT_INT64, &value) < 0)
-        return std::nullopt;
-    return value;
 }
 
 void MpvEngine::observe(const char* name, mpv_format format)

@@ -27,19 +27,31 @@ public:
     // The wakeup callback runs on mpv's threads; it must only post to the GUI thread.
     void setWakeup(std::function<void()> wakeup);
 
+    // The window's thread draws mpv's frames, and mpv's video output waits on that drawing while
+    // the core waits on the video output (at every change of file, for one). A call that waited
+    // on the core from this thread would then hold both up for mpv's 200 ms timeout, so commands
+    // and settings are handed over without waiting. mpv runs one client's requests in the order
+    // they were made; their results come as reply events carrying `reply` (0: none wanted).
+
     // Replace drops the playlist and plays the file at once; Append queues it after the entry
     // playing, for mpv to go on to without a gap.
     enum class LoadMode { Replace, Append };
-    // loadfile; returns the playlist entry id of the new entry, or nothing on failure.
-    std::optional<qint64> loadFile(const QByteArray& path, LoadMode mode = LoadMode::Replace);
-    bool command(std::initializer_list<const char*> args);
-    bool setString(const char* name, const char* value);
-    bool setDouble(const char* name, double value);
-    bool setFlag(const char* name, bool value);
+    // loadfile; the new entry's playlist id comes with the reply (see loadedEntryId). False when
+    // mpv refused the request outright.
+    bool loadFile(const QByteArray& path, LoadMode mode, uint64_t reply);
+    // The playlist entry id in a loadfile's MPV_EVENT_COMMAND_REPLY; nothing when it failed.
+    static std::optional<qint64> loadedEntryId(const mpv_event& reply);
+    void command(std::initializer_list<const char*> args);
+    void setString(const char* name, const char* value);
+    void setDouble(const char* name, double value);
+    void setFlag(const char* name, bool value);
+
+    // These wait for the core: only for what must be known at once and keep its order with the
+    // requests above (a seek, then the position), never at a change of file.
+    bool setDoubleNow(const char* name, double value);
     std::optional<double> getDouble(const char* name) const;
     // Asks without waiting: the value comes as MPV_EVENT_GET_PROPERTY_REPLY carrying `reply`.
     void requestDouble(const char* name, uint64_t reply) const;
-    std::optional<qint64> getInt64(const char* name) const;
     void observe(const char* name, mpv_format format);
     // Hands one of mpv's log messages (warnings and errors; more with debug output on) to the
     // logging category tembro.player.mpv.

@@ -36,15 +36,11 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.initialize, "mpv_initialize");
     ok &= resolve(handle, lib.terminateDestroy, "mpv_terminate_destroy");
     ok &= resolve(handle, lib.setOptionString, "mpv_set_option_string");
-    ok &= resolve(handle, lib.setPropertyString, "mpv_set_property_string");
     ok &= resolve(handle, lib.setProperty, "mpv_set_property");
+    ok &= resolve(handle, lib.setPropertyAsync, "mpv_set_property_async");
     ok &= resolve(handle, lib.getProperty, "mpv_get_property");
     ok &= resolve(handle, lib.getPropertyAsync, "mpv_get_property_async");
-    ok &= resolve(handle, lib.getPropertyString, "mpv_get_property_string");
-    ok &= resolve(handle, lib.free, "mpv_free");
-    ok &= resolve(handle, lib.freeNodeContents, "mpv_free_node_contents");
-    ok &= resolve(handle, lib.command, "mpv_command");
-    ok &= resolve(handle, lib.commandRet, "mpv_command_ret");
+    ok &= resolve(handle, lib.commandAsync, "mpv_command_async");
     ok &= resolve(handle, lib.observeProperty, "mpv_observe_property");
     ok &= resolve(handle, lib.waitEvent, "mpv_wait_event");
     ok &= resolve(handle, lib.setWakeupCallback, "mpv_set_wakeup_callback");

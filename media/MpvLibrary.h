@@ -12,15 +12,11 @@ struct MpvLibrary {
     decltype(&mpv_initialize) initialize = nullptr;
     decltype(&mpv_terminate_destroy) terminateDestroy = nullptr;
     decltype(&mpv_set_option_string) setOptionString = nullptr;
-    decltype(&mpv_set_property_string) setPropertyString = nullptr;
     decltype(&mpv_set_property) setProperty = nullptr;
+    decltype(&mpv_set_property_async) setPropertyAsync = nullptr;
     decltype(&mpv_get_property) getProperty = nullptr;
     decltype(&mpv_get_property_async) getPropertyAsync = nullptr;
-    decltype(&mpv_get_property_string) getPropertyString = nullptr;
-    decltype(&mpv_free) free = nullptr;
-    decltype(&mpv_free_node_contents) freeNodeContents = nullptr;
-    decltype(&mpv_command) command = nullptr;
-    decltype(&mpv_command_ret) commandRet = nullptr;
+    decltype(&mpv_command_async) commandAsync = nullptr;
     decltype(&mpv_observe_property) observeProperty = nullptr;
     decltype(&mpv_wait_event) waitEvent = nullptr;
     decltype(&mpv_set_wakeup_callback) setWakeupCallback = nullptr;

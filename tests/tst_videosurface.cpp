@@ -99,6 +99,7 @@ private Q_SLOTS:
     void escapeTypedWithTheSwitchNeverExits_data();
     void escapeTypedWithTheSwitchNeverExits();
     void hiddenPictureDoesNotHoldUpPlayback();
+    void changesOfFileDoNotHoldUpThePicture();
     void teardownWhilePlaying();
 
 private:
@@ -312,6 +313,40 @@ void TestVideoSurface::hiddenPictureDoesNotHoldUpPlayback()
     // once a pass of the file.
     const QStringList stalls = mpvMessages.filter(QStringLiteral("not being called or stuck"));
     QVERIFY2(stalls.size() <= 3, qPrintable(QString::number(stalls.size()) + " stalls"));
+}
+
+void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
+{
+    // Each change of file reconfigures mpv's video output while the window's thread goes on
+    // drawing its frames: a call from that thread which waits on mpv's core there stalls the
+    // picture for 200 ms.
+    copyFixture("tone.dat", m_machine->disk + "/videos/b.dat");
+    previousHandler = qInstallMessageHandler(collectMpvMessages);
+    QLoggingCategory::setFilterRules(QStringLiteral("tembro.player.mpv.debug=true"));
+    m_program.reset();
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}});
+    m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
+                                          [this] { ++m_ends; });
+    showActive(form());
+    playVideo();
+    mpvMessages.clear();
+    QSignalSpy starts(&player(), &MediaPlayer::playbackStarted);
+    constexpr int Changes = 20;
+    for (int i = 0; i < Changes; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), 'n');
+        QVERIFY(starts.wait(10000));
+        QTRY_VERIFY(player().queuedFileName().size() > 0); // the next file is queued too
+    }
+    // And the folder loop's own changes: each file to its end, twice over.
+    QSignalSpy ends(&player(), &MediaPlayer::EndOfStream);
+    QTRY_VERIFY_WITH_TIMEOUT(ends.size() >= 2, 15000);
+    QVERIFY(waitForPlayback(player()));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previousHandler);
+    // Waiting on the core stalls about every third change; a busy machine may hold up the
+    // window's thread now and then.
+    const QStringList stalls = mpvMessages.filter(QStringLiteral("not being called or stuck"));
+    QVERIFY2(stalls.size() <= 2, qPrintable(QString::number(stalls.size()) + " stalls"));
 }
 
 void TestVideoSurface::teardownWhilePlaying()
