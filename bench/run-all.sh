@@ -34,6 +34,8 @@ summary() { # name unit < samples
 median_of() { summary "$1" "$2" 2>&1 >/dev/tty | tail -n 1; }
 rss_kb() { awk '/VmRSS/ { print $2 }' "/proc/$1/status"; }
 pss_kb() { awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup"; }
+# What the process alone holds: pages no other process maps (Xvfb, for one, maps GL's driver).
+uss_kb() { awk '/^Private_(Clean|Dirty):/ { k += $2 } END { print k }' "/proc/$1/smaps_rollup"; }
 
 mkdir -p "$work/prog" "$work/media"
 cp "$build/tembro-player" "$work/prog/"
@@ -83,18 +85,22 @@ done
 # The median of each figure's medians over the runs (a run's first Play is one sample).
 figure() { awk -v f="$2" '$1 == f && $2 != "-" { print $2 }' "$1" | sort -n |
     awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; else print "-" }'; }
+worst() { awk -v f="$2" '$1 == f && $4 > w { w = $4 } END { print w + 0 }' "$1"; }
 compare() { # label figure goal
     local ours mpv
     ours=$(figure "$work/screen-ours" "$2"); mpv=$(figure "$work/screen-mpv" "$2")
-    awk -v l="$1" -v a="$ours" -v b="$mpv" -v g="$3" 'BEGIN {
+    awk -v l="$1" -v a="$ours" -v b="$mpv" -v g="$3" -v wa="$(worst "$work/screen-ours" "$2")" \
+        -v wb="$(worst "$work/screen-mpv" "$2")" 'BEGIN {
         printf "  %-44s %8.1f ms   mpv %8.1f ms", l, a, b
         if (b > 0) printf "   ratio %.2fx", a / b
-        printf "   (%s)\n", g }'
+        printf "   (%s)\n", g
+        printf "  %-44s %8.1f ms   mpv %8.1f ms\n", "  the slowest of them", wa, wb }'
 }
 compare "first Play 1.5 s after start, to first frame" first_play "goal <= 1.5x mpv's open"
 compare "Next to the first frame of the next file" next "goal <= 1.2x mpv's open"
 compare "folder loop: last frame to first of next" loop_gap "goal <= 10 ms"
-echo "  (each a median over $screen_runs start-ups; the loop gap includes the ~1-2 ms between two screen reads)"
+echo "  (each a median over $screen_runs start-ups; the loop gap includes the ~1-2 ms between two screen reads;"
+echo "  keys are typed with XTest, timed from the moment the key goes down)"
 echo "  internal: end of file to playback start, as the player's events report it:"
 "$build/bench/bench_gap" 32 2>/dev/null | grep -v -E 'ALSA|pw.conf' | sed 's/^/  /'
 
@@ -122,16 +128,19 @@ start_ours
 sleep 3 # the engine warms up once the window shows
 bare_idle=$(rss_kb "$bare_pid"); ours_idle=$(rss_kb "$ours_pid")
 bare_pss=$(pss_kb "$bare_pid"); ours_pss=$(pss_kb "$ours_pid")
+bare_uss=$(uss_kb "$bare_pid"); ours_uss=$(uss_kb "$ours_pid")
 kill "$bare_pid"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key p # plays the stream, the folder's only entry
 sleep 13
 ours_playing=$(rss_kb "$ours_pid")
 kill "$ours_pid"; wait "$ours_pid" 2>/dev/null || true
-printf '  %-42s %8d KB RSS %8d KB PSS\n' "bare window, idle" "$bare_idle" "$bare_pss" \
-    "Tembro Player XP, idle, engine warm" "$ours_idle" "$ours_pss"
-awk -v a="$ours_idle" -v b="$bare_idle" -v c="$ours_pss" -v d="$bare_pss" 'BEGIN {
-    printf "  idle: %.1f MB RSS, %.1f MB PSS above the bare window   (goal <= the engine'"'"'s own ~50 MB)\n", (a - b) / 1024, (c - d) / 1024 }'
+printf '  %-42s %8d KB RSS %8d KB PSS %8d KB USS\n' "bare window, idle" "$bare_idle" "$bare_pss" \
+    "$bare_uss" "Tembro Player XP, idle, engine warm" "$ours_idle" "$ours_pss" "$ours_uss"
+awk -v a="$ours_idle" -v b="$bare_idle" -v c="$ours_pss" -v d="$bare_pss" -v e="$ours_uss" \
+    -v f="$bare_uss" 'BEGIN {
+    printf "  idle: %.1f MB RSS, %.1f MB PSS, %.1f MB USS above the bare window   (goal <= the engine'"'"'s own ~50 MB)\n",
+        (a - b) / 1024, (c - d) / 1024, (e - f) / 1024 }'
 printf '  %-42s %8d KB\n' "Tembro Player XP, playing" "$ours_playing"
 if command -v mpv >/dev/null; then
     # Like the player, mpv looks for a sound output and falls back to none.
