@@ -30,8 +30,10 @@ public:
     // The window's thread draws mpv's frames, and mpv's video output waits on that drawing while
     // the core waits on the video output (at every change of file, for one). A call that waited
     // on the core from this thread would then hold both up for mpv's 200 ms timeout, so commands
-    // and settings are handed over without waiting. mpv runs one client's requests in the order
-    // they were made; their results come as reply events carrying `reply` (0: none wanted).
+    // and settings are handed over without waiting; their results come as reply events carrying
+    // `reply` (0: none wanted). The client API keeps the right to reorder such requests; libmpv
+    // runs them from one queue, in the order they were made, and the player relies on that (a
+    // stop, then a load; clearing the playlist, then queueing the next entry).
 
     // Replace drops the playlist and plays the file at once; Append queues it after the entry
     // playing, for mpv to go on to without a gap.
