@@ -295,8 +295,9 @@ void MediaPlayer::setNextFileName(const QString& name)
 void MediaPlayer::queueNextFile()
 {
     // mpv's playlist is changed only once the entry playing has started: between the end of one
-    // entry and the start of the next, mpv is still deciding where to go on.
-    if (!m_engine || !m_loaded || m_startedEntryId != m_currentEntryId)
+    // entry and the start of the next, mpv is still deciding where to go on. (Its id is known
+    // from the reply to its loadfile, which comes before its start.)
+    if (!m_engine || !m_loaded || m_currentEntryId < 0 || m_startedEntryId != m_currentEntryId)
         return;
     if (m_queued && m_queued->name == m_nextFileName)
         return;
