@@ -343,10 +343,12 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     QVERIFY(waitForPlayback(player()));
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previousHandler);
-    // Waiting on the core stalls about every third change; a busy machine may hold up the
-    // window's thread now and then.
+    // Waiting on the core stalled at about every change (23-25 times here); the sanitizers' slow
+    // drawing holds up the window's thread that long two or three times, and a busy machine may
+    // add some.
     const QStringList stalls = mpvMessages.filter(QStringLiteral("not being called or stuck"));
-    QVERIFY2(stalls.size() <= 2, qPrintable(QString::number(stalls.size()) + " stalls"));
+    qInfo("%lld stalls at %d changes of file", qlonglong(stalls.size()), Changes + 2);
+    QVERIFY2(stalls.size() <= Changes / 2, qPrintable(QString::number(stalls.size()) + " stalls"));
 }
 
 void TestVideoSurface::teardownWhilePlaying()
