@@ -325,10 +325,11 @@ void MediaPlayer::withdrawQueuedEntry()
     if (!m_queued)
         return;
     // Removed by its position: an entry is queued only once the playlist has been cleared down
-    // to the entry playing, so it is always second. Should mpv have gone on to it a moment ago
-    // (the end of the entry before it still on its way here), it is the entry playing, the
-    // removal stops it at once, and the name the window sets at that end loads as usual. The
-    // entries played before go too.
+    // to the entry playing, so it is second. Should mpv have gone on to it a moment ago (the
+    // end of the entry before it still on its way here), it is the entry playing, the removal
+    // stops it at once, and the name the window sets at that end loads as usual. Should the
+    // entry before it have ended before the queueing reached mpv, it is alone and not playing,
+    // and the clear takes it. The entries played before go too.
     m_queued.reset();
     m_engine->command({"playlist-remove", "1"});
     m_engine->command({"playlist-clear"});
@@ -407,14 +408,16 @@ bool MediaPlayer::isPlaying() const
 
 std::optional<double> MediaPlayer::CurrentPosition() const
 {
-    if (!m_engine || !m_loaded)
+    // Until the file has begun, mpv would still tell, and seek, the one before it; and asking it
+    // waits on the core, which at a change of file may be waiting on this thread's drawing.
+    if (!m_engine || !m_loaded || !m_playedSomething)
         return std::nullopt;
     return m_engine->getDouble("time-pos");
 }
 
 bool MediaPlayer::setCurrentPosition(double seconds)
 {
-    if (!m_engine || !m_loaded)
+    if (!m_engine || !m_loaded || !m_playedSomething)
         return false;
     m_lastRequestedPosition = seconds;
     // Waited for: CurrentPosition asked next (a second Forward) must see this seek.
@@ -530,7 +533,8 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         // Only the restart of the entry playing counts, not that of one replaced since.
-        if (m_loaded && !m_playedSomething && m_startedEntryId == m_currentEntryId)
+        if (m_loaded && !m_playedSomething && m_currentEntryId >= 0 &&
+            m_startedEntryId == m_currentEntryId)
             notePlaybackBegan();
         break;
     case MPV_EVENT_END_FILE:
@@ -559,13 +563,12 @@ void MediaPlayer::handleLoadReply(const mpv_event& event)
     if (request == 0)
         return;
     const std::optional<qint64> id = MpvEngine::loadedEntryId(event);
-    for (std::optional<QueuedEntry>* entry : {&m_queued, &m_handover}) {
-        if (*entry && (*entry)->request == request) {
-            if (id)
-                (*entry)->id = *id;
-            else
-                entry->reset(); // never queued: its name loads as usual when its turn comes
-        }
+    // (A handover lasts only while EndOfStream is raised, when no reply is read.)
+    if (m_queued && m_queued->request == request) {
+        if (id)
+            m_queued->id = *id;
+        else
+            m_queued.reset(); // never queued: its name loads as usual when its turn comes
     }
     if (request != m_currentRequest)
         return; // a name replaced since

@@ -41,7 +41,8 @@ public:
     // Setting a name opens and plays it at once; "" stops and leaves nothing loaded.
     QString FileName() const { return m_fileName; }
     void setFileName(const QString& name);
-    // Seconds from the start of the loaded file; nothing when no file is loaded.
+    // Seconds from the start of the loaded file; nothing when no file is loaded, or while a new
+    // one is opened and has not begun to play (setting it then is refused too).
     std::optional<double> CurrentPosition() const;
     bool setCurrentPosition(double seconds);
     // 1 half size, 3 full screen, 4 fit to the player's area, 7 half the screen. Other values

@@ -134,7 +134,9 @@ void MpvEngine::command(std::initializer_list<const char*> args)
 {
     std::vector<const char*> argv(args);
     argv.push_back(nullptr);
-    m_api.commandAsync(m_handle, 0, argv.data());
+    // Refused outright only when the replies pile up unread (a thousand of them).
+    if (m_api.commandAsync(m_handle, 0, argv.data()) < 0)
+        qCWarning(lcEngine) << "mpv refused the command" << argv.front();
 }
 
 void MpvEngine::setString(const char* name, const char* value)

@@ -33,7 +33,9 @@ public:
     // and settings are handed over without waiting; their results come as reply events carrying
     // `reply` (0: none wanted). The client API keeps the right to reorder such requests; libmpv
     // runs them from one queue, in the order they were made, and the player relies on that (a
-    // stop, then a load; clearing the playlist, then queueing the next entry).
+    // stop, then a load; clearing the playlist, then queueing the next entry). That holds for
+    // the commands used here, which finish inside that queue, not for those mpv runs on a thread
+    // of their own (subprocess, sub-add, loadlist).
 
     // Replace drops the playlist and plays the file at once; Append queues it after the entry
     // playing, for mpv to go on to without a gap.
@@ -48,8 +50,9 @@ public:
     void setDouble(const char* name, double value);
     void setFlag(const char* name, bool value);
 
-    // These wait for the core: only for what must be known at once and keep its order with the
-    // requests above (a seek, then the position), never at a change of file.
+    // These wait for the core, and run before any request above that mpv has not started yet:
+    // they keep their order only with each other (a seek, then the position). Never use them to
+    // read back what a request above set, nor while a file is being changed.
     bool setDoubleNow(const char* name, double value);
     std::optional<double> getDouble(const char* name) const;
     // Asks without waiting: the value comes as MPV_EVENT_GET_PROPERTY_REPLY carrying `reply`.

@@ -134,6 +134,16 @@ void TestMediaPlayer::settingThePositionMovesIt()
     QTRY_COMPARE_WITH_TIMEOUT(qRound(player.CurrentPosition().value_or(-1)), 20, 5000);
     QVERIFY(player.setCurrentPosition(-5.0)); // the player clamps it to the start
     QTRY_COMPARE_WITH_TIMEOUT(qRound(player.CurrentPosition().value_or(-1)), 0, 5000);
+
+    // While another file opens, the position is not known and cannot be set: mpv would still
+    // tell, and seek, the file before it.
+    QVERIFY(player.setCurrentPosition(20.0));
+    QTRY_COMPARE_WITH_TIMEOUT(qRound(player.CurrentPosition().value_or(-1)), 20, 5000);
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(!player.CurrentPosition());
+    QVERIFY(!player.setCurrentPosition(25.0));
+    QVERIFY(waitForPlayback(player));
+    QVERIFY(player.CurrentPosition().value_or(-1) < 5);
     useFastEngine();
 }
 
