@@ -10,6 +10,12 @@ ScreenSaverGuard::ScreenSaverGuard(MediaPlayer& player,
     : m_player(player)
     , m_inhibitors(std::move(inhibitors))
 {
+    m_holdDelay.setSingleShot(true);
+    m_holdDelay.setInterval(HoldDelayMs);
+    connect(&m_holdDelay, &QTimer::timeout, this, [this] {
+        if (videoIsPlayingInSight())
+            setHolding(true);
+    });
     m_releaseDelay.setSingleShot(true);
     m_releaseDelay.setInterval(ReleaseDelayMs);
     connect(&m_releaseDelay, &QTimer::timeout, this, [this] {
@@ -63,9 +69,12 @@ void ScreenSaverGuard::reconsider()
 {
     if (videoIsPlayingInSight()) {
         m_releaseDelay.stop();
-        setHolding(true);
-    } else if (m_holding && !m_releaseDelay.isActive()) {
-        m_releaseDelay.start();
+        if (!m_holding && !m_holdDelay.isActive())
+            m_holdDelay.start();
+    } else {
+        m_holdDelay.stop();
+        if (m_holding && !m_releaseDelay.isActive())
+            m_releaseDelay.start();
     }
 }
 

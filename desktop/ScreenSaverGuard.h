@@ -10,11 +10,13 @@ class MediaPlayer;
 class ScreenSaverInhibitor;
 
 // Holds off the screen saver while a video plays where it can be seen: not for sound alone, and
-// not while paused, stopped or hidden. Holding starts at once; letting go waits a moment, so the
-// step from one file of the loop to the next does not let go and take hold again.
+// not while paused, stopped or hidden. Both taking hold and letting go wait a moment: the step
+// from one file of the loop to the next does not let go and take hold again, and a music file's
+// cover, whose size mpv may tell a moment before telling it is a still picture, never takes hold.
 class ScreenSaverGuard final : public QObject {
     Q_OBJECT
 public:
+    static constexpr int HoldDelayMs = 300;
     static constexpr int ReleaseDelayMs = 700;
 
     ScreenSaverGuard(MediaPlayer& player,
@@ -36,6 +38,7 @@ private:
 
     MediaPlayer& m_player;
     std::vector<std::unique_ptr<ScreenSaverInhibitor>> m_inhibitors;
+    QTimer m_holdDelay;
     QTimer m_releaseDelay;
     bool m_holding = false;
 };
