@@ -589,6 +589,7 @@ void MediaPlayer::notePlaybackBegan()
     qCDebug(lcPlayer) << "playing" << m_fileName;
     repaintVideo();
     Q_EMIT playbackStarted();
+    keepNullAudioIfNoDevice();
 }
 
 void MediaPlayer::repaintVideo()
@@ -599,15 +600,17 @@ void MediaPlayer::repaintVideo()
         m_surface->update();
 }
 
-void MediaPlayer::keepNullAudioIfNoDevice(const mpv_event_property& currentOutput)
+void MediaPlayer::keepNullAudioIfNoDevice()
 {
     // Without a sound device mpv probes every audio output again for each file (hundreds of
     // milliseconds between two files) before it falls back to no sound. Once it has fallen back,
-    // it stays there for the rest of the run. The first output mpv opens decides.
-    if (m_audioChecked || currentOutput.format != MPV_FORMAT_STRING)
+    // it stays there for the rest of the run. Decided once the first file plays: switching the
+    // output while mpv still opens that file's sound can leave it without any, the file stuck
+    // on its first frame.
+    if (m_audioChecked || !m_playedSomething || m_audioOutput.isEmpty())
         return;
     m_audioChecked = true;
-    if (qstrcmp(*static_cast<const char* const*>(currentOutput.data), "null") == 0)
+    if (m_audioOutput == "null")
         m_engine->setString("ao", "null");
 }
 
@@ -645,7 +648,10 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
         m_volume = static_cast<int>(number);
         Q_EMIT volumeChanged(m_volume, m_muted);
     } else if (name == "current-ao") {
-        keepNullAudioIfNoDevice(property);
+        m_audioOutput = property.format == MPV_FORMAT_STRING
+                            ? QByteArray(*static_cast<const char* const*>(property.data))
+                            : QByteArray();
+        keepNullAudioIfNoDevice();
     }
 }
 

@@ -137,7 +137,7 @@ private:
     void handleProperty(const struct mpv_event_property& property);
     void handleEndFile(const struct mpv_event_end_file& end);
     void raiseFailure();
-    void keepNullAudioIfNoDevice(const struct mpv_event_property& currentOutput);
+    void keepNullAudioIfNoDevice();
     void repaintVideo();
     void placeVideo();
     void moveVideoIntoArea();
@@ -182,6 +182,7 @@ private:
     std::optional<double> m_lastRequestedPosition;
     bool m_engineFailed = false;
     bool m_audioChecked = false;
+    QByteArray m_audioOutput; // the sound output mpv opened, as it tells it
     std::atomic<bool> m_drainPending = false;
     // While playing, the position is read a few times a second: mpv reports it by itself only
     // when its whole second changes, where reporting every frame would wake this thread 25 times

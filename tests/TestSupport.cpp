@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <chrono>
 #include <clocale>
@@ -102,6 +103,73 @@ void showActive(QWidget& window)
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window))
         qWarning("window did not become active");
+}
+
+MpvPropertyCalls::MpvPropertyCalls()
+    : m_library(const_cast<MpvLibrary&>(*MpvLibrary::get()))
+    , m_real(m_library)
+{
+    s_active = this;
+    m_library.getProperty = &getProperty;
+    m_library.setProperty = &setProperty;
+    m_library.setPropertyAsync = &setPropertyAsync;
+}
+
+MpvPropertyCalls::~MpvPropertyCalls()
+{
+    m_library.getProperty = m_real.getProperty;
+    m_library.setProperty = m_real.setProperty;
+    m_library.setPropertyAsync = m_real.setPropertyAsync;
+    s_active = nullptr;
+}
+
+QList<MpvPropertyCalls::Call> MpvPropertyCalls::calls() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_calls;
+}
+
+int MpvPropertyCalls::waitingCallsOnWindowThread() const
+{
+    int count = 0;
+    for (const Call& call : calls())
+        count += call.waits && call.onWindowThread;
+    return count;
+}
+
+qsizetype MpvPropertyCalls::firstSettingOf(const QByteArray& name) const
+{
+    const QList<Call> all = calls();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].sets && all[i].name == name)
+            return i;
+    }
+    return -1;
+}
+
+void MpvPropertyCalls::record(const char* name, bool sets, bool waits)
+{
+    const QMutexLocker lock(&s_active->m_mutex);
+    s_active->m_calls.append({name, sets, waits, QThread::currentThread() == qApp->thread()});
+}
+
+int MpvPropertyCalls::getProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data)
+{
+    record(name, false, true);
+    return s_active->m_real.getProperty(mpv, name, format, data);
+}
+
+int MpvPropertyCalls::setProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data)
+{
+    record(name, true, true);
+    return s_active->m_real.setProperty(mpv, name, format, data);
+}
+
+int MpvPropertyCalls::setPropertyAsync(mpv_handle* mpv, uint64_t reply, const char* name,
+                                       mpv_format format, void* data)
+{
+    record(name, true, false);
+    return s_active->m_real.setPropertyAsync(mpv, reply, name, format, data);
 }
 
 } // namespace TestSupport

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "controls/VolumeSource.h"
+#include "media/MpvLibrary.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -42,5 +46,39 @@ bool waitForPlayback(MediaPlayer& player, int timeoutMs = 15000);
 
 // Shows the window and makes it the active one, so typed keys reach it.
 void showActive(QWidget& window);
+
+// The player's reads and settings of mpv's properties, recorded while an object of this lives:
+// the player's own table of libmpv's functions gets recording stand-ins. One at a time.
+class MpvPropertyCalls {
+public:
+    struct Call {
+        QByteArray name;
+        bool sets = false;           // a setting, not a read
+        bool waits = false;          // waits on mpv's core for its answer
+        bool onWindowThread = false; // made from the thread that draws mpv's frames
+    };
+    MpvPropertyCalls();
+    ~MpvPropertyCalls();
+    MpvPropertyCalls(const MpvPropertyCalls&) = delete;
+    MpvPropertyCalls& operator=(const MpvPropertyCalls&) = delete;
+
+    QList<Call> calls() const;
+    int waitingCallsOnWindowThread() const;
+    // Where the first setting of `name` is in calls(); -1 when there is none.
+    qsizetype firstSettingOf(const QByteArray& name) const;
+
+private:
+    static void record(const char* name, bool sets, bool waits);
+    static int getProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data);
+    static int setProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data);
+    static int setPropertyAsync(mpv_handle* mpv, uint64_t reply, const char* name,
+                                mpv_format format, void* data);
+
+    MpvLibrary& m_library;
+    MpvLibrary m_real;
+    static inline MpvPropertyCalls* s_active = nullptr;
+    mutable QMutex m_mutex;
+    QList<Call> m_calls;
+};
 
 } // namespace TestSupport

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void playAfterTheEndReplays();
     void playResumesAPausedFile();
     void settingThePositionMovesIt();
+    void soundOutputIsKeptOnlyOnceAFilePlays();
     void positionFailsWithNothingLoaded();
     void controlBarFollowsThePosition_data();
     void controlBarFollowsThePosition();
@@ -144,6 +145,27 @@ void TestMediaPlayer::settingThePositionMovesIt()
     QVERIFY(!player.setCurrentPosition(25.0));
     QVERIFY(waitForPlayback(player));
     QVERIFY(player.CurrentPosition().value_or(-1) < 5);
+    useFastEngine();
+}
+
+void TestMediaPlayer::soundOutputIsKeptOnlyOnceAFilePlays()
+{
+    // Without a sound device mpv falls back to none, and the player then keeps it there. Set
+    // while mpv still opens the first file's sound, it left that file stuck on its first frame
+    // now and then, and the folder loop with it.
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}});
+    MediaPlayer player;
+    QVERIFY(MpvLibrary::get());
+    const MpvPropertyCalls mpvCalls;
+    qsizetype callsWhenPlaying = -1;
+    connect(&player, &MediaPlayer::playbackStarted, this,
+            [&] { callsWhenPlaying = mpvCalls.calls().size(); });
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    QTRY_VERIFY(mpvCalls.firstSettingOf("ao") >= 0);
+    QVERIFY2(mpvCalls.firstSettingOf("ao") >= callsWhenPlaying,
+             "the sound output was set before the file played");
+    QTRY_VERIFY(player.CurrentPosition().value_or(0) > 0.3); // and the file plays on
     useFastEngine();
 }
 

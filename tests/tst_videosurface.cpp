@@ -7,7 +7,6 @@
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "media/MediaPlayer.h"
-#include "media/MpvLibrary.h"
 #include "player/Form1.h"
 
 #include <QAction>
@@ -19,10 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 #include <QWindow>
-
-#include <atomic>
 
 using namespace TestSupport;
 
@@ -62,47 +58,6 @@ void collectMpvMessages(QtMsgType type, const QMessageLogContext& context, const
     else
         previousHandler(type, context, text);
 }
-
-// The calls into mpv that wait on its core, counted while a test asks for it when made on the
-// window's thread: the player's own table of libmpv's functions gets counting stand-ins.
-class WaitingCallCounter {
-public:
-    WaitingCallCounter()
-        : m_library(const_cast<MpvLibrary&>(*MpvLibrary::get()))
-    {
-        s_getProperty = std::exchange(m_library.getProperty, &getProperty);
-        s_setProperty = std::exchange(m_library.setProperty, &setProperty);
-        s_calls = 0;
-    }
-    ~WaitingCallCounter()
-    {
-        m_library.getProperty = s_getProperty;
-        m_library.setProperty = s_setProperty;
-    }
-    int calls() const { return s_calls; }
-
-private:
-    static void count()
-    {
-        if (QThread::currentThread() == qApp->thread())
-            ++s_calls;
-    }
-    static int getProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data)
-    {
-        count();
-        return s_getProperty(mpv, name, format, data);
-    }
-    static int setProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data)
-    {
-        count();
-        return s_setProperty(mpv, name, format, data);
-    }
-
-    MpvLibrary& m_library;
-    static inline decltype(&mpv_get_property) s_getProperty = nullptr;
-    static inline decltype(&mpv_set_property) s_setProperty = nullptr;
-    static inline std::atomic<int> s_calls = 0;
-};
 
 // Whether the screen shows something other than black in the middle of the rectangle: the
 // picture has been drawn there.
@@ -375,7 +330,7 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     showActive(form());
     playVideo();
     mpvMessages.clear();
-    const WaitingCallCounter waitingCalls;
+    const MpvPropertyCalls mpvCalls;
     QSignalSpy starts(&player(), &MediaPlayer::playbackStarted);
     constexpr int Changes = 20;
     for (int i = 0; i < Changes; ++i) {
@@ -389,7 +344,7 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     QVERIFY(waitForPlayback(player()));
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previousHandler);
-    QCOMPARE(waitingCalls.calls(), 0);
+    QCOMPARE(mpvCalls.waitingCallsOnWindowThread(), 0);
     // Waiting on the core stalled at about every change (23-25 times here); the sanitizers' slow
     // drawing holds up the window's thread that long two or three times, and a busy machine may
     // add some.
