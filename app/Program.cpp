@@ -11,6 +11,8 @@
 
 #include <QAction>
 
+#include <csignal>
+
 namespace {
 
 QString decoded(const std::optional<QByteArray>& value, const QString& previous)
@@ -36,16 +38,27 @@ Program::Program(const QString& settingsFolder, const VolumeSource& volumes,
 
 Program::~Program() = default;
 
+void Program::keepRunningWhenWritesFail()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+QString Program::settingsFile(const QString& name) const
+{
+    return m_settingsFolder.isEmpty() ? QString() : m_settingsFolder + QLatin1Char('/') + name;
+}
+
 // Every step skips its failures: a value whose step failed keeps what it had.
 void Program::runStartupSteps()
 {
     Form1& form = *m_window;
-    form.DirFilePath = m_settingsFolder + QLatin1Char('/') + QStringLiteral("dir");
+    form.DirFilePath = settingsFile(QStringLiteral("dir"));
     if (const auto bytes = SettingsFile::readHead(form.DirFilePath)) {
         SettingsFile::Reader reader(*bytes);
         form.LastFolder = decoded(reader.readValue(), form.LastFolder);
     }
-    form.SkinFilePath = m_settingsFolder + QLatin1Char('/') + QStringLiteral("sk");
+    form.SkinFilePath = settingsFile(QStringLiteral("sk"));
     if (const auto bytes = SettingsFile::readHead(form.SkinFilePath)) {
         SettingsFile::Reader reader(*bytes);
         Module1::SkinPath = decoded(reader.readValue(), Module1::SkinPath);
@@ -85,7 +98,7 @@ void Program::exit()
 void Program::save(const QString& path, const QList<QByteArray>& values) const
 {
     // The folder of one's own settings is made only once there is something to keep in it.
-    if (LocalFiles::makeFolders(m_settingsFolder))
+    if (!m_settingsFolder.isEmpty() && LocalFiles::makeFolders(m_settingsFolder))
         SettingsFile::write(path, values);
 }
 

@@ -16,10 +16,16 @@ class Program final : public QObject {
     Q_OBJECT
 public:
     // `settingsFolder` holds the settings files (it is made at exit when something is written
-    // and it is missing); `endProgram` ends the run at once.
+    // and it is missing); empty, the run has none: it starts with the built-in values and saves
+    // nothing. `endProgram` ends the run at once.
     Program(const QString& settingsFolder, const VolumeSource& volumes,
             std::function<void()> endProgram);
     ~Program() override;
+
+    // Once, before anything else runs: a write into a closed pipe (a sound output) or past the
+    // size limit of files (`ulimit -f`, on a settings file or on an error output that is a
+    // file) fails as a write, which its writer handles, instead of ending the program.
+    static void keepRunningWhenWritesFail();
 
     Form1& window() const { return *m_window; }
     SetSkinCommand& setSkin() const { return *m_setSkin; }
@@ -30,6 +36,7 @@ public:
 
 private:
     void runStartupSteps();
+    QString settingsFile(const QString& name) const;
     void save(const QString& path, const QList<QByteArray>& values) const;
     void decideFolderToSave();
 

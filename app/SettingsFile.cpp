@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SettingsFile {
@@ -95,13 +94,14 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// A new file beside `target`, of a name nobody else uses; -1 when the folder cannot be written.
+// A new file beside `target`, of a name nobody else uses, for this user alone (0600: settings
+// say where one's music is); -1 when the folder cannot be written.
 int createBeside(const QByteArray& target, QByteArray& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target + '.' + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt) +
                ".tmp";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -117,10 +117,6 @@ bool replaceAtomically(const QByteArray& target, const QByteArray& bytes)
     const int fd = createBeside(target, temporary);
     if (fd < 0)
         return false;
-    // A file that is replaced keeps its permissions; a new one gets the usual 0666 less umask.
-    struct stat old;
-    if (::stat(target.constData(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
     bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (written && ::rename(temporary.constData(), target.constData()) == 0)

@@ -43,9 +43,11 @@ bool canHold(const QByteArray& value);
 // The bytes of a file holding these values.
 QByteArray encode(const QList<QByteArray>& values);
 
-// Replaces the file atomically (a temporary file, then a rename). Nothing is written, and false
+// Replaces the file atomically (a temporary file, then a rename) with one that only this user may
+// read and write (0600), whatever the mode of the file it replaces. Nothing is written, and false
 // returned, when a value cannot be held unchanged, the folder cannot be written, a write fails
-// (a full disk), or the existing entry of that name is not a regular file.
+// (a full disk, the size limit of files), or the existing entry of that name is not a regular
+// file.
 bool write(const QString& path, const QList<QByteArray>& values);
 
 } // namespace SettingsFile

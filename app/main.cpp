@@ -12,13 +12,11 @@
 #include <fontconfig/fontconfig.h>
 
 #include <clocale>
-#include <csignal>
 #include <thread>
 
 int main(int argc, char* argv[])
 {
-    // A sound output that writes into a closed pipe must not end the program.
-    std::signal(SIGPIPE, SIG_IGN);
+    Program::keepRunningWhenWritesFail();
     SessionBus::announceNoneUnlessRunning();
     QApplication app(argc, argv);
     // Once, before any thread of the engine runs: libmpv insists on "C" numbers.

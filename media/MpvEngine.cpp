@@ -55,6 +55,9 @@ const QList<QPair<QByteArray, QByteArray>> lockedDownOptions = {
     // avi; asf: .wma.
     {"demuxer-lavf-o",
      "protocol_whitelist=[file],format_whitelist=[mpeg,mpegts,mpegvideo,mp3,avi,asf]"},
+    // FFmpeg's demuxers alone: mpv's own (Matroska, playlists, cue sheets, EDL, archives, picture
+    // series, raw streams, discs) would open a file whatever the list above says.
+    {"demuxer", "lavf"},
 };
 
 } // namespace

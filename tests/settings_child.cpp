@@ -1,8 +1,11 @@
 // A run of the program as main() starts it, without a window on the screen: the settings folder
 // is decided from where this binary lies and from the environment, the start-up steps read it,
-// the lists are moved to FOLDER when one is given, and the exit steps save.
-//   settings_child [FOLDER]
-// It prints "settings <folder>" and "start <folder shown after start-up>".
+// the lists are moved to FOLDER and the skin set to SKIN when they are given, and the exit steps
+// save.
+//   settings_child [FOLDER [SKIN]]
+// It prints "settings <folder>" and "start <folder shown after start-up>", and gives one warning
+// on its error output, as the program may at any time.
+#include "app/Module1.h"
 #include "app/Program.h"
 #include "app/SettingsLocation.h"
 #include "base/LocalFiles.h"
@@ -16,8 +19,10 @@
 
 int main(int argc, char* argv[])
 {
+    Program::keepRunningWhenWritesFail();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    qWarning("settings_child: a warning on the error output");
     const QString settingsFolder =
         SettingsLocation::settingsFolderOfThisRun(LocalFiles::programFolder());
     FixedVolumeSource volumes({{QStringLiteral("/"), QString(), Volume::Kind::Root}});
@@ -26,6 +31,8 @@ int main(int argc, char* argv[])
                 LocalFiles::encode(program.window().Dir1->path()).constData());
     if (argc > 1 && !program.window().Dir1->setPath(LocalFiles::decode(argv[1])))
         return 1;
+    if (argc > 2)
+        Module1::SkinPath = LocalFiles::decode(argv[2]);
     program.exit();
     return 0;
 }

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void mediaCannotMakeThePlayerOpenOtherFiles();
     void userMpvConfigurationHasNoEffect();
     void streamDescriptionOpensNoSocket();
+    void onlyTheListedFormatsOpenWhateverTheName_data();
+    void onlyTheListedFormatsOpenWhateverTheName();
 };
 
 void TestHardEdges::loopCarriesOnPastBrokenAndOddFiles()
@@ -275,6 +277,42 @@ void TestHardEdges::streamDescriptionOpensNoSocket()
         },
         10000));
     QVERIFY2(!listened, "the player opened a UDP socket for a file");
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(ends.first().first().toInt(), 1); // a file that could not be played
+}
+
+void TestHardEdges::onlyTheListedFormatsOpenWhateverTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");
+    // Matroska is read by the engine's own demuxer, not FFmpeg's, which alone the list binds.
+    const QByteArray matroska = fixtureBytes("tone.mkv");
+    QTest::newRow("Matroska named mp3") << "trap.mp3" << matroska;
+    QTest::newRow("Matroska named avi") << "trap.avi" << matroska;
+    QTest::newRow("Matroska named dat") << "trap.dat" << matroska;
+    QTest::newRow("Matroska named wma") << "trap.wma" << matroska;
+    // The engine's other demuxers that read a file's contents.
+    const QByteArray target = QFile::encodeName(fixture("tone.mp3"));
+    QTest::newRow("cue sheet named mp3")
+        << "trap.mp3" << "FILE \"" + target + "\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+}
+
+// A file opens only when FFmpeg reads it as one of the listed formats: under a name the player
+// lists, bytes of another format are a file that cannot be played, and nothing of it plays.
+void TestHardEdges::onlyTheListedFormatsOpenWhateverTheName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QVERIFY(!contents.isEmpty());
+    QTemporaryDir dir;
+    makeFile(dir.path() + '/' + name, contents);
+    MediaPlayer player;
+    QSignalSpy started(&player, &MediaPlayer::playbackStarted);
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.setFileName(dir.path() + '/' + name);
+    QVERIFY(ends.wait(10000));
+    // Playing would have started before any end.
     QCOMPARE(started.count(), 0);
     QCOMPARE(ends.count(), 1);
     QCOMPARE(ends.first().first().toInt(), 1); // a file that could not be played

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void entriesThatAreNotRegularFilesAreLeftAlone();
     void failedWriteLeavesTheOldFile_data();
     void failedWriteLeavesTheOldFile();
+    void writtenFileIsTheUsersAlone_data();
+    void writtenFileIsTheUsersAlone();
 };
 
 void TestSettings::reading_data()
@@ -263,6 +265,38 @@ void TestSettings::failedWriteLeavesTheOldFile()
     QCOMPARE(file.readAll(), written ? encode({"/new" + QByteArray(valueSize, 'x')}) : old);
     // Nothing is left behind beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dir"});
+}
+
+void TestSettings::writtenFileIsTheUsersAlone_data()
+{
+    QTest::addColumn<int>("oldMode"); // -1: no file yet
+    QTest::newRow("new file") << -1;
+    QTest::newRow("replacing one all may write") << 0666;
+    QTest::newRow("replacing one others may read") << 0644;
+    QTest::newRow("replacing one nobody may write") << 0444;
+}
+
+// Whatever the mode of the file it replaces and whatever the umask, the new file is 0600.
+void TestSettings::writtenFileIsTheUsersAlone()
+{
+    QFETCH(int, oldMode);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/sk";
+    const QByteArray name = QFile::encodeName(path);
+    if (oldMode >= 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(::chmod(name.constData(), mode_t(oldMode)), 0);
+    }
+    const mode_t umask = ::umask(0);
+    const bool written = write(path, {"/new.jpg", "/"});
+    ::umask(umask);
+    QVERIFY(written);
+    struct stat st;
+    QCOMPARE(::stat(name.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    QCOMPARE(*readHead(path), encode({"/new.jpg", "/"}));
 }
 
 QTEST_MAIN(TestSettings)

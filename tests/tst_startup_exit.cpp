@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,89 @@ QByteArray contents(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+int modeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// An installed copy of the program (the settings child) in a temporary top folder: its program
+// folder top/usr/bin belongs to root and only root may write there, and the user's home is
+// top/home. Run as root, the child runs as user nobody (setpriv); run as an ordinary user, as
+// that user.
+class InstalledCopy {
+public:
+    static constexpr uid_t ChildUser = 65534; // nobody, when run as root
+    static constexpr uid_t OtherUser = 4242;  // someone else, whom only root can make an owner
+
+    InstalledCopy()
+        : bin(top.path() + "/usr/bin")
+        , home(top.path() + "/home")
+        , config(home + "/.config/tembro-player")
+        , music(top.path() + "/Music")
+    {
+        QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther |
+                                              QFile::ReadGroup | QFile::ExeGroup);
+        QDir().mkpath(bin);
+        QDir().mkpath(home);
+        QDir().mkpath(music);
+        QFile::copy(SETTINGS_CHILD, bin + "/settings_child");
+        ::chmod(QFile::encodeName(bin).constData(), asRoot ? 0755 : 0555);
+        giveToChild(home);
+    }
+
+    bool canRun() const { return !asRoot || !QStandardPaths::findExecutable("setpriv").isEmpty(); }
+
+    // The entry itself (a link, not what it leads to) becomes the user's who runs the child;
+    // run as an ordinary user it is that user's already.
+    bool giveToChild(const QString& path) const { return !asRoot || setOwner(path, ChildUser); }
+    static bool setOwner(const QString& path, uid_t user)
+    {
+        return ::lchown(QFile::encodeName(path).constData(), user, user) == 0;
+    }
+
+    // A copy in a folder of the user's own, who keeps the settings beside it.
+    void makeProgramFolderTheUsers() const
+    {
+        if (asRoot)
+            setOwner(bin, ChildUser);
+        else
+            ::chmod(QFile::encodeName(bin).constData(), 0755);
+    }
+
+    // Starts the child, in the top folder, with the user's home and no XDG_CONFIG_HOME.
+    void start(QProcess& child, const QStringList& arguments) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        environment.remove("XDG_CONFIG_HOME");
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(top.path());
+        if (asRoot)
+            child.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                               bin + "/settings_child"} +
+                                       arguments);
+        else
+            child.start(bin + "/settings_child", arguments);
+    }
+
+    // What the child printed, or "failed" when it did not end well.
+    QByteArray run(const QStringList& arguments) const
+    {
+        QProcess child;
+        start(child, arguments);
+        child.waitForFinished(120000);
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+                   ? child.readAllStandardOutput()
+                   : QByteArray("failed");
+    }
+
+    const bool asRoot = ::geteuid() == 0;
+    QTemporaryDir top;
+    const QString bin, home, config, music;
+};
 
 } // namespace
 
@@ -79,6 +164,10 @@ private Q_SLOTS:
     void settingsFolder_data();
     void settingsFolder();
     void installedForAllUsersKeepsSettingsPerUser();
+    void settingsFolderOthersCouldPlantInIsNotUsed_data();
+    void settingsFolderOthersCouldPlantInIsNotUsed();
+    void sizeLimitOfFilesFailsTheWritesAlone_data();
+    void sizeLimitOfFilesFailsTheWritesAlone();
 
 private:
     std::unique_ptr<Program> start(const VolumeSource* volumes = nullptr);
@@ -524,63 +613,151 @@ void TestStartupExit::settingsFolder()
     QFile::remove(m_program.path() + "/plain-file");
 }
 
-// An installed copy, run by an ordinary user: the program folder belongs to root and only root
-// may write there. Run as root, the test runs the child as user nobody (setpriv); run as an
-// ordinary user, the child runs as that user.
+// An installed copy, run by an ordinary user, keeps the settings in the user's configuration.
 void TestStartupExit::installedForAllUsersKeepsSettingsPerUser()
 {
-    const bool asRoot = ::geteuid() == 0;
-    if (asRoot && QStandardPaths::findExecutable("setpriv").isEmpty())
+    const InstalledCopy copy;
+    if (!copy.canRun())
         QSKIP("setpriv is needed to run the child as an ordinary user");
-    QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(
-        top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                        QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
-    const QString bin = top.path() + "/usr/bin", home = top.path() + "/home";
-    const QString music = top.path() + "/Music";
-    QDir().mkpath(bin);
-    QDir().mkpath(home);
-    QDir().mkpath(music);
-    QVERIFY(QFile::copy(SETTINGS_CHILD, bin + "/settings_child"));
-    ::chmod(QFile::encodeName(bin).constData(), asRoot ? 0755 : 0555);
-    if (asRoot)
-        QCOMPARE(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
-    const auto run = [&](const QStringList& arguments) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home);
-        environment.remove("XDG_CONFIG_HOME");
-        child.setProcessEnvironment(environment);
-        child.setWorkingDirectory(top.path());
-        if (asRoot)
-            child.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                               bin + "/settings_child"} +
-                                       arguments);
-        else
-            child.start(bin + "/settings_child", arguments);
-        child.waitForFinished(120000);
-        return child.exitCode() == 0 ? child.readAllStandardOutput() : QByteArray("failed");
-    };
-    const QString config = home + "/.config/tembro-player";
-    QCOMPARE(run({music}), ("settings " + config + "\nstart " + top.path() + "\n").toUtf8());
-    QCOMPARE(contents(config + "/dir"), line(music));
-    QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+    const QString top = copy.top.path(), config = copy.config;
+    QCOMPARE(copy.run({copy.music}), ("settings " + config + "\nstart " + top + "\n").toUtf8());
+    QCOMPARE(contents(config + "/dir"), line(copy.music));
+    QCOMPARE(QDir(copy.bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"settings_child"});
-    struct stat st;
-    QCOMPARE(::stat(QFile::encodeName(config).constData(), &st), 0);
-    QCOMPARE(int(st.st_mode & 0777), 0700);
+    QCOMPARE(modeOf(config), 0700);
+    QCOMPARE(modeOf(config + "/dir"), 0600);
     // The next run reads them back.
-    QCOMPARE(run({}), ("settings " + config + "\nstart " + music + "\n").toUtf8());
+    QCOMPARE(copy.run({}), ("settings " + config + "\nstart " + copy.music + "\n").toUtf8());
 
     // A copy in a folder of one's own keeps them beside it, as always.
-    QDir(home + "/.config").removeRecursively();
-    if (asRoot)
-        QCOMPARE(::chown(QFile::encodeName(bin).constData(), 65534, 65534), 0);
-    else
-        ::chmod(QFile::encodeName(bin).constData(), 0755);
-    QCOMPARE(run({music}), ("settings " + bin + "\nstart " + top.path() + "\n").toUtf8());
-    QCOMPARE(contents(bin + "/dir"), line(music));
-    QVERIFY(!QFile::exists(home + "/.config"));
+    QDir(copy.home + "/.config").removeRecursively();
+    copy.makeProgramFolderTheUsers();
+    QCOMPARE(copy.run({copy.music}), ("settings " + copy.bin + "\nstart " + top + "\n").toUtf8());
+    QCOMPARE(contents(copy.bin + "/dir"), line(copy.music));
+    QVERIFY(!QFile::exists(copy.home + "/.config"));
+}
+
+void TestStartupExit::settingsFolderOthersCouldPlantInIsNotUsed_data()
+{
+    QTest::addColumn<QString>("owner"); // of the folder: "user" (who runs the child) or "other"
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("link"); // who owns a link to the folder elsewhere; "" no link
+    QTest::addColumn<bool>("used");
+    QTest::newRow("own, 0700") << "user" << 0700 << "" << true;
+    QTest::newRow("own, others may read (0755)") << "user" << 0755 << "" << true;
+    QTest::newRow("own, the group may write (0770)") << "user" << 0770 << "" << false;
+    QTest::newRow("own, others may write (0703)") << "user" << 0703 << "" << false;
+    QTest::newRow("own, 0777") << "user" << 0777 << "" << false;
+    QTest::newRow("another user's, 0777") << "other" << 0777 << "" << false;
+    QTest::newRow("another user's, 0755") << "other" << 0755 << "" << false;
+    QTest::newRow("link to an own folder, 0700") << "user" << 0700 << "user" << true;
+    QTest::newRow("link to an own folder, 0777") << "user" << 0777 << "user" << false;
+    QTest::newRow("link to another user's folder, 0777") << "other" << 0777 << "user" << false;
+    QTest::newRow("another user's link to an own folder") << "user" << 0700 << "other" << false;
+}
+
+// An installed copy's settings folder that another user could have filled or could replace
+// files in is neither read nor written: the run starts with the built-in values. One that is the
+// user's alone is used, and its files become the user's alone, whatever mode they had.
+void TestStartupExit::settingsFolderOthersCouldPlantInIsNotUsed()
+{
+    QFETCH(QString, owner);
+    QFETCH(int, mode);
+    QFETCH(QString, link);
+    QFETCH(bool, used);
+    const InstalledCopy copy;
+    if (!copy.canRun())
+        QSKIP("setpriv is needed to run the child as an ordinary user");
+    if (!copy.asRoot && (owner == "other" || link == "other"))
+        QSKIP("only root can give a folder to another user");
+    const auto own = [&](const QString& path, const QString& who) {
+        return who == "user" ? copy.giveToChild(path)
+                             : InstalledCopy::setOwner(path, InstalledCopy::OtherUser);
+    };
+    const QString top = copy.top.path();
+    const QString folder = link.isEmpty() ? copy.config : top + "/elsewhere";
+    QVERIFY(QDir().mkpath(copy.home + "/.config"));
+    QVERIFY(copy.giveToChild(copy.home + "/.config"));
+    QVERIFY(QDir().mkpath(folder));
+    // A folder list that would open where someone else wants it to (say, /etc), writable by all.
+    const QString planted = top + "/planted";
+    QVERIFY(QDir().mkpath(planted));
+    makeFile(folder + "/dir", line(planted));
+    QCOMPARE(::chmod(QFile::encodeName(folder + "/dir").constData(), 0666), 0);
+    QVERIFY(own(folder + "/dir", owner));
+    QVERIFY(own(folder, owner));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+    if (!link.isEmpty()) {
+        QVERIFY(QFile::link(folder, copy.config));
+        QVERIFY(own(copy.config, link));
+    }
+
+    const QByteArray printed = copy.run({copy.music, "/skin.jpg"});
+    if (used) {
+        QCOMPARE(printed, ("settings " + copy.config + "\nstart " + planted + "\n").toUtf8());
+        QCOMPARE(contents(folder + "/dir"), line(copy.music));
+        QCOMPARE(contents(folder + "/sk"), line("/skin.jpg") + line(""));
+        QCOMPARE(modeOf(folder + "/dir"), 0600);
+        QCOMPARE(modeOf(folder + "/sk"), 0600);
+    } else {
+        QCOMPARE(printed, ("settings \nstart " + top + "\n").toUtf8());
+        QCOMPARE(contents(folder + "/dir"), line(planted));
+        QCOMPARE(modeOf(folder + "/dir"), 0666);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot),
+                 QStringList{"dir"});
+    }
+    QCOMPARE(QDir(copy.bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"settings_child"});
+}
+
+void TestStartupExit::sizeLimitOfFilesFailsTheWritesAlone_data()
+{
+    QTest::addColumn<int>("limit"); // bytes a file may grow to
+    QTest::addColumn<bool>("errorsToAFile");
+    QTest::addColumn<bool>("skSaved");
+    QTest::newRow("no byte, error output to a file") << 0 << true << false;
+    QTest::newRow("no byte") << 0 << false << false;
+    QTest::newRow("dir too long, sk fits") << 20 << false << true;
+}
+
+// Under a size limit of files (`ulimit -f`) a write past it fails with EFBIG: each such write
+// fails as a write, and the program goes on to its end. The limit's signal, SIGXFSZ, would
+// otherwise end it at the first write, leaving a temporary file behind and sk unsaved.
+void TestStartupExit::sizeLimitOfFilesFailsTheWritesAlone()
+{
+    QFETCH(int, limit);
+    QFETCH(bool, errorsToAFile);
+    QFETCH(bool, skSaved);
+    const InstalledCopy copy;
+    if (!copy.canRun())
+        QSKIP("setpriv is needed to run the child as an ordinary user");
+    copy.makeProgramFolderTheUsers();
+    const QString top = copy.top.path(), dir = copy.bin + "/dir", sk = copy.bin + "/sk";
+    const QByteArray oldSk = line("/old.jpg") + line("/o"), newSk = line("/s.jpg") + line("/o");
+    makeFile(dir, line(top));
+    makeFile(sk, oldSk);
+    QVERIFY(line(copy.music).size() > limit && (!skSaved || newSk.size() <= limit));
+
+    QProcess child;
+    child.setChildProcessModifier([limit] {
+        const rlimit fileSize{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        ::signal(SIGXFSZ, SIG_DFL); // as a shell starts it
+    });
+    if (errorsToAFile)
+        child.setStandardErrorFile(top + "/errors.txt");
+    copy.start(child, {copy.music, "/s.jpg"});
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit); // not ended by a signal
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput(),
+             ("settings " + copy.bin + "\nstart " + top + "\n").toUtf8());
+    QCOMPARE(contents(dir), line(top)); // the old one, whole
+    QCOMPARE(contents(sk), skSaved ? newSk : oldSk);
+    // No temporary file is left behind.
+    QCOMPARE(QDir(copy.bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"dir", "settings_child", "sk"}));
 }
 
 QTEST_MAIN(TestStartupExit)
