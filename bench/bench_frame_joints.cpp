@@ -8,7 +8,8 @@
 //   bench_frame_joints ours <tembro-player> [joints]
 //   bench_frame_joints mpv [joints] [mpv option...]   mpv's own playlist, --loop-playlist
 //
-// Makes the streams with ffmpeg. Prints the offsets, then
+// Makes the streams with ffmpeg. Prints the offsets (a "?" after one whose start or end the
+// screen reader saw late: a busy machine; those are left out), then
 // "joint_offset <median |offset| ms> <min |offset|> <max |offset|> <joints>".
 #include "ScreenSupport.h"
 
@@ -43,46 +44,62 @@ void makeStreams(const fs::path& folder)
                        (folder / name).string());
 }
 
+// A file's first frame on the screen, and how long before it the screen was read last: the
+// frame came somewhere in between (a busy machine leaves the reader waiting now and then).
+struct Start {
+    double at = 0;
+    double uncertainty = 0;
+};
+
 // The moments the screen changed from one colour to the other: each file's first frame.
-std::vector<double> fileStarts(ScreenReader& screen, int count, double* slowestReadMs)
+std::vector<Start> fileStarts(ScreenReader& screen, int count)
 {
-    std::vector<double> starts;
+    std::vector<Start> starts;
     Colour last = Colour::Other;
     const auto start = Clock::now();
     double previous = 0;
-    *slowestReadMs = 0;
     while (static_cast<int>(starts.size()) < count && msSince(start) < count * 6000.0) {
         const Colour now = screen.read();
         const double at = msSince(start);
-        if (!starts.empty())
-            *slowestReadMs = std::max(*slowestReadMs, at - previous);
-        previous = at;
         if (now != Colour::Other && now != last) {
             if (last != Colour::Other)
-                starts.push_back(at);
+                starts.push_back({at, at - previous});
             last = now;
         }
+        previous = at;
         sleepMs(0.5);
     }
     return starts;
 }
 
-void report(const std::vector<double>& starts, double slowestReadMs)
+// Joints whose two starts were both seen within this long of the frame coming count.
+constexpr double MaxUncertaintyMs = 5;
+
+void report(std::vector<Start> starts)
 {
-    std::vector<double> offsets;
+    // The first start is left out: the first file may start while the window settles.
+    if (!starts.empty())
+        starts.erase(starts.begin());
+    std::vector<double> sizes;
+    int unsure = 0;
     std::printf("# start-to-start minus %.0f ms:", FileLengthMs);
     for (size_t i = 1; i < starts.size(); ++i) {
-        offsets.push_back(starts[i] - starts[i - 1] - FileLengthMs);
-        std::printf(" %+.1f", offsets.back());
+        const double offset = starts[i].at - starts[i - 1].at - FileLengthMs;
+        const bool sure = starts[i].uncertainty <= MaxUncertaintyMs &&
+                          starts[i - 1].uncertainty <= MaxUncertaintyMs;
+        std::printf(" %+.1f%s", offset, sure ? "" : "?");
+        if (sure)
+            sizes.push_back(std::fabs(offset));
+        else
+            ++unsure;
     }
-    std::printf("\n# slowest read of the screen %.1f ms\n", slowestReadMs);
-    if (offsets.empty()) {
+    std::printf("\n# ? marks the %d joints left out: the screen was not read for over %.0f ms "
+                "around them\n",
+                unsure, MaxUncertaintyMs);
+    if (sizes.empty()) {
         std::printf("joint_offset - - - 0\n");
         return;
     }
-    std::vector<double> sizes;
-    for (double offset : offsets)
-        sizes.push_back(std::fabs(offset));
     std::sort(sizes.begin(), sizes.end());
     const size_t n = sizes.size();
     const double median = n % 2 ? sizes[n / 2] : (sizes[n / 2 - 1] + sizes[n / 2]) / 2;
@@ -107,13 +124,9 @@ int benchOurs(Display* display, const fs::path& work, const char* player, int jo
     runAndWait({"xdotool", "windowfocus", "--sync", std::to_string(window)});
     sleepMs(1500);
     typeKey(display, XK_p);
-    // The first joint is left out: the first file may start while the window settles.
-    double slowest = 0;
-    std::vector<double> starts = fileStarts(screen, joints + 2, &slowest);
-    if (!starts.empty())
-        starts.erase(starts.begin());
+    const std::vector<Start> starts = fileStarts(screen, joints + 2);
     stop(pid);
-    report(starts, slowest);
+    report(starts);
     return 0;
 }
 
@@ -137,12 +150,9 @@ int benchMpv(Display* display, const fs::path& work, int joints,
     const pid_t pid = spawn(argv);
     const Window window = waitForWindow(display, "mpv reference");
     ScreenReader screen(display, window);
-    double slowest = 0;
-    std::vector<double> starts = fileStarts(screen, joints + 2, &slowest);
-    if (!starts.empty())
-        starts.erase(starts.begin());
+    const std::vector<Start> starts = fileStarts(screen, joints + 2);
     stop(pid);
-    report(starts, slowest);
+    report(starts);
     return 0;
 }
 
