@@ -18,12 +18,12 @@
 
 int main(int argc, char* argv[])
 {
-    // Blocks of 128 KB and more (decoded pictures, the GL driver's textures for each picture
-    // size) get pages of their own, given back when freed. By default the C library raises this
-    // bound to the largest block freed so far; such blocks then come from the heap, which a loop
-    // of files of several picture sizes fragments: the resident size grew by some 30 MB a minute
-    // and never came back.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // One heap for every thread. By default the C library gives threads heaps of their own, up
+    // to eight per core; the engine's threads (a demuxer and decoders for each file, the next
+    // file opened ahead) spread their large blocks (pictures, packets) over them, and a loop of
+    // files of several picture sizes fragments each: the resident size grew by some 30 MB a
+    // minute and never came back. With one heap, what a file freed is used by the next.
+    mallopt(M_ARENA_MAX, 1);
     // A sound output that writes into a closed pipe must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     SessionBus::announceNoneUnlessRunning();
