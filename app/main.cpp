@@ -10,12 +10,25 @@
 #include <QTimer>
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 #include <clocale>
 #include <thread>
 
 int main(int argc, char* argv[])
 {
+    // One heap for every thread, which keeps what it was given. By default the C library gives
+    // threads heaps of their own, up to eight per core; the engine's threads (a demuxer and
+    // decoders for each file, the next file opened ahead) spread their large blocks (pictures,
+    // packets, the GL driver's textures) over them, and a loop of files of several picture sizes
+    // fragmented each: the resident size grew by some 30 MB a minute and never came back. With
+    // one heap, what a file freed serves the next. Large blocks come from that heap too, and
+    // freed memory stays for the next file: given back and taken again, its pages were faulted
+    // in anew while the next file's first frame was drawn (Next then took 40-50 ms now and then,
+    // or every time with large blocks mapped on their own).
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     Program::keepRunningWhenWritesFail();
     SessionBus::announceNoneUnlessRunning();
     QApplication app(argc, argv);

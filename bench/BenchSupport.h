@@ -43,6 +43,20 @@ inline void runAndWait(const std::vector<std::string>& argv)
     waitpid(spawn(argv), &status, 0);
 }
 
+// Makes a test stream with ffmpeg: `args` are its inputs and encoding, `path` the file made.
+// Exits when ffmpeg made nothing.
+inline void makeWithFfmpeg(const std::vector<std::string>& args, const std::string& path)
+{
+    std::vector<std::string> argv = {"ffmpeg", "-loglevel", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(path);
+    runAndWait(argv);
+    if (access(path.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "ffmpeg made no %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
 inline std::string titleOf(Display* display, Window window)
 {
     char* name = nullptr;

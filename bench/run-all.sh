@@ -4,7 +4,8 @@
 # figure is measured beside its reference in the same run. Needs a built tree (scripts/test.sh
 # builds one); installs mpv (the reference) and ffmpeg (the test streams) when they are missing.
 #   bench/run-all.sh [build folder]   (BENCH_SOAK=N sets the soak's advances; 0 skips it;
-#                                      BENCH_SCREEN_RUNS=N the start-ups of the screen timing)
+#                                      BENCH_SCREEN_RUNS=N the start-ups of the screen timing;
+#                                      BENCH_MEMORY_SECONDS=N the length of the memory loop)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -117,6 +118,16 @@ mpv_joint=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_joint" measure "$work/
 printf '  longest silence between the tracks: Tembro Player XP %s ms, mpv (its playlist) %s ms   (goal: at most 5 ms added)\n' \
     "$ours_joint" "$mpv_joint"
 
+echo "== 3c. the loop's joints frame by frame: each file's start-to-start time on the screen against"
+echo "   its length (the green and magenta 3 s streams, 12 joints); mpv's own playlist beside it"
+for player in ours mpv; do
+    if [ "$player" = ours ]; then args=(ours "$work/prog-screen/tembro-player" 12); else args=(mpv 12); fi
+    "$build/bench/bench_frame_joints" "${args[@]}" | awk -v who="$player" '
+        /^#/ { print "  " who " " substr($0, 3); next }
+        { printf "  %-4s median |offset| %s ms (min %s, max %s) over %s joints   (goal: every joint within 10 ms)\n",
+                 who, $2, $3, $4, $5 }'
+done
+
 echo "== 4. memory (resident) while playing a 352x288 MPEG-1 Video-CD-like stream"
 start_ours() {
     (cd "$work/media" && exec "$work/prog/tembro-player") >/dev/null 2>&1 &
@@ -156,6 +167,9 @@ if command -v mpv >/dev/null; then
 else
     echo "  (mpv is not installed: apt-get install mpv for the comparison figures)"
 fi
+
+echo "== 4b. memory looping a mixed folder of 2 s files beside mpv looping it, RSS and PSS"
+"$build/bench/bench_memory" "$build/tembro-player" "$build/bench/bench_bare_window" 2>/dev/null | sed 's/^/  /'
 
 echo "== 5. CPU while playing that stream, beside mpv, taking turns on an X server of their own"
 bench/bench_cpu.sh "$build"
