@@ -17,6 +17,8 @@ packages=(
   # the desktop: MPRIS and the screen saver (libXss's header; a private bus and a real MPRIS
   # client for the tests)
   libxss-dev libxss1 dbus-daemon dbus-bin playerctl
+  # the Debian package: cpack's dependency list (dpkg-shlibdeps), lintian, the manual page
+  dpkg-dev fakeroot lintian gzip man-db
 )
 
 missing=()
