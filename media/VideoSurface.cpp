@@ -2,6 +2,7 @@
 
 #include "media/MpvEngine.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
@@ -20,6 +21,7 @@ void* procAddress(void*, const char* name)
 
 VideoSurface::VideoSurface(MpvEngine& engine)
     : m_engine(engine)
+    , m_onWayland(QGuiApplication::platformName() == QLatin1String("wayland"))
 {
     // A click on a native child window would otherwise move the X keyboard focus into it, where
     // the window's key handling never sees the keys typed next.
@@ -98,8 +100,10 @@ void VideoSurface::render(bool skip)
 
 void VideoSurface::reportSwap()
 {
-    if (m_renderer)
-        m_engine.api().renderReportSwap(m_renderer);
+    if (!m_renderer)
+        return;
+    m_engine.api().renderReportSwap(m_renderer);
+    Q_EMIT frameShown();
 }
 
 void VideoSurface::onUpdate(void* self)
@@ -170,8 +174,13 @@ bool VideoSurface::canBeSeen() const
 {
     // The surface, and every window it lies in: a minimised main window leaves its child exposed.
     for (const QWindow* window = this; window; window = window->parent()) {
-        if (!window->isVisible() || !window->isExposed() ||
-            (window->windowStates() & Qt::WindowMinimized))
+        if (!window->isVisible() || (window->windowStates() & Qt::WindowMinimized))
+            return false;
+        // On Wayland the surface, a subsurface, counts as exposed only while the compositor
+        // answers its frame callbacks; moved into another window, it loses the callback it waited
+        // for and would never be exposed again, since only a frame drawn asks for another. Its
+        // window's exposure says whether it can be seen.
+        if (!window->isExposed() && (window->parent() == nullptr || !m_onWayland))
             return false;
     }
     return true;

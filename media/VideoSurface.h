@@ -22,6 +22,8 @@ public:
 Q_SIGNALS:
     // A render context was made: mpv switched video off when there was none.
     void rendererCreated();
+    // A frame of mpv's reached the screen (swapped).
+    void frameShown();
     void mousePressed(QMouseEvent* event);
     void doubleClicked();
     void escapePressed();
@@ -48,4 +50,5 @@ private:
     MpvEngine& m_engine;
     mpv_render_context* m_renderer = nullptr;
     bool m_framePending = false; // mpv handed over a frame that is neither drawn nor skipped
+    const bool m_onWayland;
 };

@@ -19,6 +19,8 @@ packages=(
   libxss-dev libxss1 dbus-daemon dbus-bin playerctl
   # the Debian package: cpack's dependency list (dpkg-shlibdeps), lintian, the manual page
   dpkg-dev fakeroot lintian gzip man-db
+  # native on Wayland: Qt's Wayland platform, and weston (headless) for the Wayland tests
+  qt6-wayland weston
 )
 
 missing=()
