@@ -4,6 +4,7 @@
 #include "media/MediaPlayer.h"
 
 #include <QEvent>
+#include <QWindow>
 
 ScreenSaverGuard::ScreenSaverGuard(MediaPlayer& player,
                                    std::vector<std::unique_ptr<ScreenSaverInhibitor>> inhibitors)
@@ -48,6 +49,7 @@ bool ScreenSaverGuard::eventFilter(QObject*, QEvent* event)
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
     case QEvent::WindowStateChange:
+    case QEvent::Expose:
         reconsider();
         break;
     default:
@@ -62,11 +64,22 @@ bool ScreenSaverGuard::videoIsPlayingInSight() const
         return false;
     // The picture is in the player's area or in a window of its own (full or half screen).
     const QWidget* picture = m_player.videoWidget();
-    return picture && picture->isVisible() && !picture->window()->isMinimized();
+    if (!picture || !picture->isVisible() || picture->window()->isMinimized())
+        return false;
+    // A Wayland client is never told that its window was minimised: the compositor stops
+    // showing it, and the window is no longer exposed.
+    const QWindow* shown = picture->window()->windowHandle();
+    return !shown || shown->isExposed();
 }
 
 void ScreenSaverGuard::reconsider()
 {
+    // The window that shows the picture tells when it stops being exposed (installing the same
+    // filter again only moves it to the front).
+    if (const QWidget* picture = m_player.videoWidget()) {
+        if (QWindow* shown = picture->window()->windowHandle())
+            shown->installEventFilter(this);
+    }
     if (videoIsPlayingInSight()) {
         m_releaseDelay.stop();
         if (!m_holding && !m_holdDelay.isActive())

@@ -5,15 +5,20 @@
 // through Qt's window-system path (QTest on the windows), and the test makes the main window
 // active itself, as a compositor does with a window it maps. A Wayland client cannot place its
 // window, so only sizes are checked, never positions.
+// Idle is held off through a stand-in desktop portal on a private session bus.
 #include "TestSupport.h"
 
 #include "app/Program.h"
+#include "desktop/DesktopIntegration.h"
+#include "desktop/ScreenSaverGuard.h"
 #include "media/MediaPlayer.h"
 #include "media/VideoSurface.h"
 #include "player/Form1.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QPushButton>
@@ -22,6 +27,8 @@
 #include <QTest>
 #include <QWindow>
 #include <QtGui/qopenglcontext_platform.h>
+
+#include <functional>
 
 using namespace TestSupport;
 
@@ -32,6 +39,58 @@ QString focusName()
     const QWidget* focused = QApplication::focusWidget();
     return focused ? focused->objectName() : QStringLiteral("<none>");
 }
+
+const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// One inhibition the portal gave out: closing it ends it.
+class FakeRequest : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+public:
+    explicit FakeRequest(std::function<void()> closed)
+        : m_closed(std::move(closed))
+    {
+    }
+
+public Q_SLOTS:
+    void Close() { m_closed(); }
+
+private:
+    std::function<void()> m_closed;
+};
+
+// The desktop portal's Inhibit, as small as it gets: each call gets a request of its own, and
+// the portal tells which are still open and with which flags they were asked for.
+class FakeInhibitPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+public:
+    explicit FakeInhibitPortal(QDBusConnection bus)
+        : m_bus(std::move(bus))
+    {
+    }
+
+    QMap<QString, uint> open; // request path -> flags
+    int calls = 0;
+
+public Q_SLOTS:
+    QDBusObjectPath Inhibit(const QString&, uint flags, const QVariantMap&)
+    {
+        ++calls;
+        const QString path = PortalPath + QStringLiteral("/request/%1").arg(calls);
+        auto* request = new FakeRequest([this, path] {
+            open.remove(path);
+            m_bus.unregisterObject(path);
+        });
+        request->setParent(this);
+        m_bus.registerObject(path, request, QDBusConnection::ExportAllSlots);
+        open.insert(path, flags);
+        return QDBusObjectPath(path);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
 
 } // namespace
 
@@ -46,6 +105,9 @@ private Q_SLOTS:
     void separateWindowAndBack();
     void keysAfterAClickOnThePicture_data();
     void keysAfterAClickOnThePicture();
+    void idleHeldOffOnlyWhileAVideoPlaysInSight();
+    void idleNotHeldOffForSoundAlone();
+    void idleLetGoWhenTheProgramEnds();
 
 private:
     Form1& form() const { return m_program->window(); }
@@ -55,8 +117,12 @@ private:
     // Whether the surface goes on drawing frames: a few more are swapped from now on.
     bool framesKeepComing();
 
+    // The portal on a connection of its own, as a desktop's would be.
+    QDBusConnection m_portalBus{QString()};
+    std::unique_ptr<FakeInhibitPortal> m_portal;
     std::unique_ptr<FakeMachine> m_machine;
     std::unique_ptr<Program> m_program;
+    std::unique_ptr<DesktopIntegration> m_desktop;
     QTemporaryDir m_programFolder;
     int m_ends = 0;
 };
@@ -64,6 +130,13 @@ private:
 void TestWayland::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run under dbus-run-session");
+    m_portalBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    m_portal = std::make_unique<FakeInhibitPortal>(m_portalBus);
+    QVERIFY(m_portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    QVERIFY(m_portalBus.registerObject(PortalPath, m_portal.get(),
+                                       QDBusConnection::ExportAllSlots));
 }
 
 void TestWayland::init()
@@ -84,6 +157,7 @@ void TestWayland::init()
 
 void TestWayland::cleanup()
 {
+    m_desktop.reset();
     m_program.reset();
 }
 
@@ -209,6 +283,78 @@ void TestWayland::keysAfterAClickOnThePicture()
     }
     QTRY_COMPARE(focusName(), focusAfter);
     QCOMPARE(m_ends, 0);
+}
+
+void TestWayland::idleHeldOffOnlyWhileAVideoPlaysInSight()
+{
+    m_desktop = std::make_unique<DesktopIntegration>(form());
+    ScreenSaverGuard& guard = m_desktop->screenSaver();
+    const int callsBefore = m_portal->calls;
+    playVideo();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(guard.isHolding());
+    QTRY_COMPARE(m_portal->open.size(), 1);
+    QCOMPARE(m_portal->open.first(), 8u); // idle
+    QCOMPARE(m_portal->calls, callsBefore + 1);
+
+    player().togglePause(); // paused
+    QTRY_VERIFY(m_portal->open.isEmpty());
+    player().togglePause();
+    QTRY_COMPARE(m_portal->open.size(), 1);
+
+    player().setVisible(false); // hidden
+    QTRY_VERIFY(m_portal->open.isEmpty());
+    player().setVisible(true);
+    QTRY_COMPARE(m_portal->open.size(), 1);
+
+    player().stop(); // stopped
+    QTRY_VERIFY(m_portal->open.isEmpty());
+    QVERIFY(!guard.isHolding());
+    QTest::mouseClick(form().Command2, Qt::LeftButton);
+    QTRY_COMPARE(m_portal->open.size(), 1);
+
+    // A window of its own still shows it, though the main window may be hidden behind it: held
+    // while 40 frames (1.6 s, over twice the guard's delay before letting go) are drawn there.
+    form().fullScreen();
+    QTRY_VERIFY(player().videoWindow() && player().videoWindow()->isVisible());
+    QSignalSpy frames(surface(), &VideoSurface::frameShown);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 40, 20000);
+    QCOMPARE(m_portal->open.size(), 1);
+    form().originalSize();
+    QTRY_VERIFY(!player().videoWindow()->isVisible());
+
+    // Out of sight with its window: a Wayland client is never told it is minimised, but the
+    // compositor stops showing it, and Qt then counts it as not exposed. Only the compositor
+    // brings it back (nothing here can), so this comes last.
+    form().showMinimized();
+    QTRY_VERIFY(m_portal->open.isEmpty());
+    QVERIFY(!guard.isHolding());
+}
+
+void TestWayland::idleLetGoWhenTheProgramEnds()
+{
+    m_desktop = std::make_unique<DesktopIntegration>(form());
+    playVideo();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(m_portal->open.size(), 1);
+    m_desktop.reset();
+    QTRY_VERIFY(m_portal->open.isEmpty());
+}
+
+void TestWayland::idleNotHeldOffForSoundAlone()
+{
+    m_desktop = std::make_unique<DesktopIntegration>(form());
+    copyFixture("long.mp3", m_machine->disk + "/sound/long.mp3");
+    const int callsBefore = m_portal->calls;
+    player().setVisible(true);
+    player().setFileName(m_machine->disk + "/sound/long.mp3");
+    QVERIFY(waitForPlayback(player()));
+    // Well past the guard's delay before it takes hold.
+    QTRY_VERIFY(player().CurrentPosition().value_or(0) > 0.5);
+    QVERIFY(!m_desktop->screenSaver().isHolding());
+    QCOMPARE(m_portal->calls, callsBefore);
 }
 
 QTEST_MAIN(TestWayland)
