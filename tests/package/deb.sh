@@ -32,8 +32,10 @@ apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 
     { cat "$work/apt.log" >&2; fail "apt cannot resolve the package's dependencies"; }
 
 step "lintian: no error, no warning"
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root' ||
-    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian"
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+    grep -v '^running with root' "$work/lintian.log" >&2
+    fail "lintian"
+fi
 
 step "dpkg installs it into a throw-away root"
 root=$work/root
