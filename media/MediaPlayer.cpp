@@ -1,6 +1,7 @@
 #include "media/MediaPlayer.h"
 
 #include "media/ControlBar.h"
+#include "media/EntryFiles.h"
 #include "media/MpvEngine.h"
 #include "media/VideoSurface.h"
 #include "media/VideoWindow.h"
@@ -322,6 +323,7 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         m_engine->command({"playlist-next"});
         break;
     case Step::RemoveQueued:
+        m_files.leftPlaylist(m_lastSentRequest + 1);
         m_engine->command({"playlist-remove", "1"});
         m_engine->command({"playlist-clear"});
         break;
@@ -330,6 +332,7 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         break;
     case Step::Stop:
         ++m_positionEpoch;
+        m_files.leftPlaylist(m_lastSentRequest + 1);
         m_engine->command({"stop"});
         break;
     case Step::Resume:
@@ -355,11 +358,16 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
 
 void MediaPlayer::loadFile(const PlaybackSession::Step& step, bool replace)
 {
+    m_lastSentRequest = step.request;
+    if (replace)
+        m_files.leftPlaylist(step.request);
     const auto mode = replace ? MpvEngine::LoadMode::Replace : MpvEngine::LoadMode::Append;
-    // Always an absolute path, so that mpv never takes a name for a URL or for "-" (stdin).
-    if (!m_engine->loadFile(LocalFiles::encode(LocalFiles::absolutePath(step.name)), mode,
-                            step.request))
+    // mpv reads the file opened here: what was checked is what plays.
+    const std::optional<QByteArray> url = m_files.open(step.name, step.request);
+    if (!url || !m_engine->loadFile(*url, mode, step.request)) {
+        m_files.replied(step.request, std::nullopt);
         run(m_session.handle(PlaybackSession::Event::replied(step.request, std::nullopt)));
+    }
 }
 
 void MediaPlayer::showVideo(bool on)
@@ -498,8 +506,11 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     using Event = PlaybackSession::Event;
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
-        run(m_session.handle(Event::started(
-            static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id)));
+        m_startedEntryId = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        run(m_session.handle(Event::started(m_startedEntryId)));
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        m_files.entryOpened(m_startedEntryId);
         break;
     case MPV_EVENT_IDLE:
         run(m_session.handle(Event::idle()));
@@ -509,6 +520,8 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_END_FILE: {
         const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
+        m_files.entryOpened(end.playlist_entry_id);
+        m_files.entryEnded(end.playlist_entry_id);
         repaintVideo();
         run(m_session.handle(Event::ended(end.playlist_entry_id, endReason(end.reason))));
         break;
@@ -520,9 +533,11 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         handlePositionReply(event);
         break;
     case MPV_EVENT_COMMAND_REPLY:
-        if (event.reply_userdata != 0)
-            run(m_session.handle(
-                Event::replied(event.reply_userdata, MpvEngine::loadedEntryId(event))));
+        if (event.reply_userdata != 0) {
+            const std::optional<qint64> id = MpvEngine::loadedEntryId(event);
+            m_files.replied(event.reply_userdata, id);
+            run(m_session.handle(Event::replied(event.reply_userdata, id)));
+        }
         break;
     case MPV_EVENT_LOG_MESSAGE:
         MpvEngine::log(*static_cast<const mpv_event_log_message*>(event.data));

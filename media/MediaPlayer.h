@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "media/EntryFiles.h"
 #include "media/PlaybackSession.h"
 
 #include <atomic>
@@ -141,7 +142,10 @@ private:
     ControlBar* m_bar = nullptr;
 
     PlaybackSession m_session;
-    QString m_fileName; // set while there is no engine to play it
+    EntryFiles m_files; // closed after the engine has gone (see the destructor)
+    uint64_t m_lastSentRequest = 0;
+    qint64 m_startedEntryId = -1; // the entry whose start mpv reported last
+    QString m_fileName;           // set while there is no engine to play it
     std::future<std::unique_ptr<MpvEngine>> m_warmEngine;
     bool m_videoOutputChecked = false;
     bool m_paused = false;

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void forwardIntoTheLastSeconds();
     void queuedEntryThatCannotBePlayed_data();
     void queuedEntryThatCannotBePlayed();
+    void queuedFileReplacedSinceItWasQueued_data();
+    void queuedFileReplacedSinceItWasQueued();
 
 private:
     void open(const QString& folder);
@@ -432,6 +434,39 @@ void TestNavigation::queuedEntryThatCannotBePlayed()
     QTRY_VERIFY_WITH_TIMEOUT(!played.isEmpty(), 15000);
     QCOMPARE(played.first(), QStringLiteral("c.wma"));
     QCOMPARE(ends.size() >= 2 ? ends.at(1).at(0).toInt() : -1, 1); // b counted as broken
+    QCOMPARE(form.CurrentIndex, qint16(2));
+}
+
+void TestNavigation::queuedFileReplacedSinceItWasQueued_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "device";
+}
+
+void TestNavigation::queuedFileReplacedSinceItWasQueued()
+{
+    // The file queued was opened when it was queued: the name's new kind cannot hold the loop,
+    // and what was queued plays.
+    QFETCH(QString, kind);
+    Form1& form = *m_form;
+    MediaPlayer& player = *form.MediaPlayer1;
+    const QString folder = makeLongFolder();
+    const QString b = folder + "/b.mp2";
+    open(folder);
+    startFirstEntryPaused();
+    QTRY_COMPARE(player.queuedFileName(), b);
+    QVERIFY(QFile::remove(b));
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(b).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link("/dev/zero", b));
+    QStringList played;
+    connect(&player, &MediaPlayer::playbackStarted, this,
+            [&] { played << QFileInfo(player.FileName()).fileName(); });
+    resumeNearTheEnd();
+    QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 2, 15000);
+    QCOMPARE(played.mid(0, 2), QStringList({"b.mp2", "c.wma"}));
     QCOMPARE(form.CurrentIndex, qint16(2));
 }
 
