@@ -359,11 +359,18 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
 void MediaPlayer::loadFile(const PlaybackSession::Step& step, bool replace)
 {
     m_lastSentRequest = step.request;
-    if (replace)
+    std::optional<QByteArray> url;
+    if (replace) {
         m_files.leftPlaylist(step.request);
+        // Checked to be a regular file just now, and opened by mpv at once. Always an absolute
+        // path, so that mpv never takes a name for a URL or for "-" (stdin).
+        url = LocalFiles::encode(LocalFiles::absolutePath(step.name));
+    } else {
+        // A queued entry is opened by mpv only when the entry before it ends, and its name may
+        // have become a FIFO or a device by then: mpv reads the file opened and checked here.
+        url = m_files.open(step.name, step.request);
+    }
     const auto mode = replace ? MpvEngine::LoadMode::Replace : MpvEngine::LoadMode::Append;
-    // mpv reads the file opened here: what was checked is what plays.
-    const std::optional<QByteArray> url = m_files.open(step.name, step.request);
     if (!url || !m_engine->loadFile(*url, mode, step.request)) {
         m_files.replied(step.request, std::nullopt);
         run(m_session.handle(PlaybackSession::Event::replied(step.request, std::nullopt)));
