@@ -546,9 +546,13 @@ void MediaPlayer::handleEvent(const mpv_event& event)
             run(m_session.handle(Event::replied(event.reply_userdata, id)));
         }
         break;
-    case MPV_EVENT_LOG_MESSAGE:
-        MpvEngine::log(*static_cast<const mpv_event_log_message*>(event.data));
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto& message = *static_cast<const mpv_event_log_message*>(event.data);
+        MpvEngine::log(message);
+        if (MpvEngine::isSoundOutputError(message, m_audioOutput))
+            dropSoundOutput();
         break;
+    }
     default:
         break;
     }
@@ -568,6 +572,25 @@ void MediaPlayer::repaintVideo()
     // must still leave the surface black rather than showing what lay there before.
     if (m_surface)
         m_surface->update();
+}
+
+void MediaPlayer::dropSoundOutput()
+{
+    // A sound output that fails while it plays (a device gone, a command behind it that exited)
+    // fails again at every write and every file: mpv then ends each file at once, or waits for
+    // ever for the old sound to play out. Without it, files play at their own pace, silent.
+    // Once opened, the output is mpv's for the rest of the run; it is dropped only once.
+    if (m_soundDropped || m_audioOutput.isEmpty() || m_audioOutput == "null")
+        return;
+    m_soundDropped = true;
+    qCWarning(lcPlayer) << "the sound output" << m_audioOutput << "failed; playing without sound";
+    // Switched while stopped: switched during playback, mpv waits for the dead output to play
+    // out what it holds. The file then starts again.
+    const bool wasLoaded = m_session.loaded();
+    run(m_session.stop());
+    m_engine->setString("ao", "null");
+    if (wasLoaded)
+        run(m_session.play());
 }
 
 void MediaPlayer::keepNullAudioIfNoDevice()

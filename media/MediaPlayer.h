@@ -126,6 +126,7 @@ private:
     void handleEvent(const struct mpv_event& event);
     void handleProperty(const struct mpv_event_property& property);
     void keepNullAudioIfNoDevice();
+    void dropSoundOutput();
     void repaintVideo();
     void placeVideo();
     void moveVideoIntoArea();
@@ -160,6 +161,7 @@ private:
     std::optional<double> m_lastRequestedPosition;
     bool m_engineFailed = false;
     bool m_audioChecked = false;
+    bool m_soundDropped = false;
     QByteArray m_audioOutput; // the sound output mpv opened, as it tells it
     std::atomic<bool> m_drainPending = false;
     // While playing, the position is read a few times a second: mpv reports it by itself only

@@ -187,6 +187,13 @@ void MpvEngine::log(const mpv_event_log_message& message)
         qCDebug(lcMpv, "[%s] %s: %s", message.level, prefix, text.constData());
 }
 
+bool MpvEngine::isSoundOutputError(const mpv_event_log_message& message, const QByteArray& output)
+{
+    // mpv tells of a failing output only in its log, from the output's own module ("ao/alsa").
+    return message.log_level <= MPV_LOG_LEVEL_ERROR && !output.isEmpty() &&
+           QByteArray(message.prefix) == "ao/" + output;
+}
+
 void MpvEngine::observe(const char* name, mpv_format format)
 {
     m_api.observeProperty(m_handle, 0, name, format);

@@ -61,6 +61,9 @@ public:
     // Hands one of mpv's log messages (warnings and errors; more with debug output on) to the
     // logging category tembro.player.mpv.
     static void log(const mpv_event_log_message& message);
+    // An error of the sound output `output` (as current-ao names it), not of another one that
+    // mpv only tries while it chooses.
+    static bool isSoundOutputError(const mpv_event_log_message& message, const QByteArray& output);
 
 private:
     MpvEngine(const MpvLibrary& api, mpv_handle* handle)
