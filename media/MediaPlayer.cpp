@@ -311,6 +311,11 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
     switch (step.kind) {
     case Step::Load:
         ++m_positionEpoch;
+        // Another file: the length shown is no longer the one of the file before.
+        if (m_duration != 0) {
+            m_duration = 0;
+            Q_EMIT durationChanged(0);
+        }
         ensureVideoOutput();
         showVideo(m_surface && m_surface->hasRenderer());
         loadFile(step, true);
@@ -437,6 +442,7 @@ void MediaPlayer::stop()
         return;
     run(m_session.stop());
     Q_EMIT positionChanged(0);
+    followPosition();
 }
 
 void MediaPlayer::seekTo(double seconds)
@@ -488,6 +494,7 @@ void MediaPlayer::followPosition()
         m_positionTicker.start();
     else
         m_positionTicker.stop();
+    Q_EMIT playingChanged(isPlaying());
 }
 
 void MediaPlayer::requestPosition()
@@ -621,6 +628,9 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
     if (name == "time-pos") {
         m_positionMoved = true;
     } else if (name == "duration") {
+        // Stopped or ended, the file's length stays shown; a new name's load clears it.
+        if (property.format != MPV_FORMAT_DOUBLE)
+            return;
         m_duration = number;
         Q_EMIT durationChanged(number);
     } else if (name == "dwidth" || name == "dheight") {

@@ -101,6 +101,8 @@ Q_SIGNALS:
     void pictureChanged();
     void durationChanged(double seconds);
     void pausedChanged(bool paused);
+    // isPlaying() changed: a file began or resumed, or it paused, ended or was stopped.
+    void playingChanged(bool playing);
     void volumeChanged(int percent, bool muted);
 
 protected:
