@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcPlayer, "tembro.player", QtWarningMsg)
 
 namespace {
@@ -411,20 +413,27 @@ bool MediaPlayer::isPlaying() const
 
 std::optional<double> MediaPlayer::CurrentPosition() const
 {
-    // Until the file has begun, mpv would still tell, and seek, the one before it; and asking it
-    // waits on the core, which at a change of file may be waiting on this thread's drawing.
+    // Until the file has begun, mpv would still tell, and seek, the one before it.
     if (!m_engine || !m_session.loaded() || !m_session.begun())
         return std::nullopt;
-    return m_engine->getDouble("time-pos");
+    // As mpv told it last, or as set since: asking mpv would wait on its core, which at a change
+    // of file may be waiting on this thread's drawing.
+    return m_position;
 }
 
 bool MediaPlayer::setCurrentPosition(double seconds)
 {
-    if (!m_engine || !m_session.loaded() || !m_session.begun())
+    if (!m_engine || !m_session.loaded() || !m_session.begun() || !std::isfinite(seconds))
         return false;
     m_lastRequestedPosition = seconds;
-    // Waited for: CurrentPosition asked next (a second Forward) must see this seek.
-    return m_engine->setDoubleNow("time-pos", seconds);
+    // Handed over without waiting. Until mpv tells the position again, it is the one set (as
+    // mpv will clamp it), so that a second Forward goes on from there; a position asked for
+    // before the seek is no longer the position.
+    ++m_positionEpoch;
+    m_position = qMax(0.0, m_duration > 0 ? qMin(seconds, m_duration) : seconds);
+    m_engine->seekTo(seconds);
+    Q_EMIT positionChanged(m_position);
+    return true;
 }
 
 void MediaPlayer::togglePause()
@@ -512,6 +521,8 @@ void MediaPlayer::handlePositionReply(const mpv_event& event)
         return;
     const auto& reply = *static_cast<const mpv_event_property*>(event.data);
     const bool known = event.error >= 0 && reply.format == MPV_FORMAT_DOUBLE;
+    if (known)
+        m_position = *static_cast<const double*>(reply.data);
     Q_EMIT positionChanged(known ? *static_cast<const double*>(reply.data) : 0);
 }
 
@@ -567,6 +578,10 @@ void MediaPlayer::handleEvent(const mpv_event& event)
 
 void MediaPlayer::notePlaybackBegan()
 {
+    // A file begins at its start; what mpv still tells of the file before is not its position.
+    ++m_positionEpoch;
+    m_position = 0;
+    requestPosition();
     qCDebug(lcPlayer) << "playing" << FileName();
     repaintVideo();
     Q_EMIT playbackStarted();

@@ -161,6 +161,7 @@ private:
     int m_displaySize = FitToArea;
     int m_areaSize = FitToArea; // the size used inside the player's area (4 or 1)
     std::optional<double> m_lastRequestedPosition;
+    double m_position = 0; // as mpv told it last, or as set since (see CurrentPosition)
     bool m_engineFailed = false;
     bool m_audioChecked = false;
     bool m_soundDropped = false;

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void playResumesAPausedFile();
     void settingThePositionMovesIt();
     void soundOutputIsKeptOnlyOnceAFilePlays();
+    void seekingNeverWaitsOnTheEngine();
     void positionFailsWithNothingLoaded();
     void stoppedLooksStopped_data();
     void stoppedLooksStopped();
@@ -149,6 +150,31 @@ void TestMediaPlayer::settingThePositionMovesIt()
     QVERIFY(!player.setCurrentPosition(25.0));
     QVERIFY(waitForPlayback(player));
     QVERIFY(player.CurrentPosition().value_or(-1) < 5);
+    useFastEngine();
+}
+
+void TestMediaPlayer::seekingNeverWaitsOnTheEngine()
+{
+    // Forward, Rewind and the desktop's Seek, back to back while a file plays: none of them may
+    // wait on mpv's core from the window's thread (it can be waiting on this thread's drawing).
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time
+    MediaPlayer player;
+    QVERIFY(MpvLibrary::get());
+    const MpvPropertyCalls mpvCalls;
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    for (int i = 0; i < 200; ++i) {
+        const std::optional<double> now = player.CurrentPosition();
+        QVERIFY(now);
+        QVERIFY(player.setCurrentPosition(*now + 15 > 25 ? 2 : *now + 15));
+    }
+    QCOMPARE(mpvCalls.waitingCallsOnWindowThread(), 0);
+    // Each step went on from the one before: the position set is the position read.
+    const double last = *player.lastRequestedPosition();
+    QCOMPARE(*player.CurrentPosition(), last);
+    // And mpv plays on from there.
+    QTRY_VERIFY(*player.CurrentPosition() > last + 0.5);
+    QVERIFY(*player.CurrentPosition() < last + 5);
     useFastEngine();
 }
 
