@@ -8,8 +8,10 @@
 
 EntryFiles::~EntryFiles()
 {
-    for (const File& file : m_files)
-        ::close(file.fd);
+    for (const File& file : m_files) {
+        if (file.fd >= 0)
+            ::close(file.fd);
+    }
 }
 
 std::optional<QByteArray> EntryFiles::open(const QString& name, uint64_t request)
@@ -20,6 +22,11 @@ std::optional<QByteArray> EntryFiles::open(const QString& name, uint64_t request
         return std::nullopt;
     m_files.push_back({fd, request, -1, std::nullopt});
     return QByteArray("fd://") + QByteArray::number(fd);
+}
+
+void EntryFiles::addByName(uint64_t request)
+{
+    m_files.push_back({-1, request, -1, std::nullopt});
 }
 
 void EntryFiles::replied(uint64_t request, std::optional<qint64> id)
@@ -52,7 +59,8 @@ void EntryFiles::entryOpened(qint64 id)
     const uint64_t after = opened->request;
     for (auto file = m_files.begin(); file != m_files.end();) {
         if (file->leftBefore && *file->leftBefore <= after && file->id != id) {
-            ::close(file->fd);
+            if (file->fd >= 0)
+                ::close(file->fd);
             file = m_files.erase(file);
         } else {
             ++file;
@@ -70,6 +78,7 @@ void EntryFiles::entryEnded(qint64 id)
 
 void EntryFiles::close(std::vector<File>::iterator file)
 {
-    ::close(file->fd);
+    if (file->fd >= 0)
+        ::close(file->fd);
     m_files.erase(file);
 }

@@ -21,6 +21,9 @@ public:
     // The file opened for the loadfile numbered `request`, as mpv reads it; nothing when it is
     // not a regular file (or cannot be opened).
     std::optional<QByteArray> open(const QString& name, uint64_t request);
+    // A loadfile of a name that mpv opens itself: no descriptor, but its opening tells when
+    // what mpv read ahead for entries gone before it is freed.
+    void addByName(uint64_t request);
     // The loadfile's reply: the entry's id, or nothing when mpv did not take it.
     void replied(uint64_t request, std::optional<qint64> id);
     // The entries left in mpv's playlist are those of `keep` and later requests; the others may
@@ -34,7 +37,7 @@ public:
 
 private:
     struct File {
-        int fd = -1;
+        int fd = -1; // -1: mpv opens the file by its name
         uint64_t request = 0;
         qint64 id = -1;
         // Left mpv's playlist while the entries up to this request were sent: closed once an

@@ -369,6 +369,7 @@ void MediaPlayer::loadFile(const PlaybackSession::Step& step, bool replace)
     std::optional<QByteArray> url;
     if (replace) {
         m_files.leftPlaylist(step.request);
+        m_files.addByName(step.request);
         // Checked to be a regular file just now, and opened by mpv at once. Always an absolute
         // path, so that mpv never takes a name for a URL or for "-" (stdin).
         url = LocalFiles::encode(LocalFiles::absolutePath(step.name));

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QDir>
+
 #include <sys/stat.h>
 
 using namespace TestSupport;
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void queuedEntryThatCannotBePlayed();
     void queuedFileReplacedSinceItWasQueued_data();
     void queuedFileReplacedSinceItWasQueued();
+    void withdrawnQueuedFilesAreClosed();
 
 private:
     void open(const QString& folder);
@@ -468,6 +471,45 @@ void TestNavigation::queuedFileReplacedSinceItWasQueued()
     QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 2, 15000);
     QCOMPARE(played.mid(0, 2), QStringList({"b.mp2", "c.wma"}));
     QCOMPARE(form.CurrentIndex, qint16(2));
+}
+
+namespace {
+
+// This process's open descriptors of files in `folder`: the player's own and mpv's.
+int descriptorsInto(const QString& folder)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)).startsWith(folder + '/'))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+void TestNavigation::withdrawnQueuedFilesAreClosed()
+{
+    // Each Previous withdraws the entry queued behind the one playing, which was opened when it
+    // was queued: none of them may stay open.
+    Form1& form = *m_form;
+    MediaPlayer& player = *form.MediaPlayer1;
+    const QString folder = m_machine->disk + "/long";
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        copyFixture("long.mp3", folder + '/' + name);
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // real time: no file ends meanwhile
+    open(folder);
+    startFirstEntryPaused();
+    for (int i = 0; i < 12; ++i) {
+        QTRY_VERIFY(!player.queuedFileName().isEmpty());
+        QTest::mouseClick(form.Command4, Qt::LeftButton);
+        QVERIFY(waitForPlayback(player));
+    }
+    QTRY_VERIFY(!player.queuedFileName().isEmpty());
+    // The file playing, the one queued and what mpv reads ahead of it.
+    QVERIFY2(descriptorsInto(folder) <= 3, qPrintable(QString::number(descriptorsInto(folder))));
 }
 
 QTEST_MAIN(TestNavigation)
