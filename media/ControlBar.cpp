@@ -52,7 +52,9 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
     m_position->setRange(0, 0);
     m_position->installEventFilter(this);
     m_playPause = makeButton(this, BarIcons::Kind::Play, tr("Play / Pause"));
+    m_playPause->setObjectName(QStringLiteral("playPauseButton"));
     m_stop = makeButton(this, BarIcons::Kind::Stop, tr("Stop"));
+    m_stop->setObjectName(QStringLiteral("stopButton"));
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("positionTime"));
     QFont small = m_time->font();
@@ -88,7 +90,7 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
             [this](int tenths) { m_player.seekTo(tenths / 10.0); });
     connect(&m_player, &MediaPlayer::positionChanged, this, &ControlBar::showPosition);
     connect(&m_player, &MediaPlayer::durationChanged, this, &ControlBar::showDuration);
-    connect(&m_player, &MediaPlayer::pausedChanged, this, &ControlBar::showPaused);
+    connect(&m_player, &MediaPlayer::playingChanged, this, &ControlBar::showPlaying);
     connect(&m_player, &MediaPlayer::volumeChanged, this, &ControlBar::showVolume);
     updateTimeText();
 }
@@ -140,9 +142,10 @@ void ControlBar::showDuration(double seconds)
     updateTimeText();
 }
 
-void ControlBar::showPaused(bool paused)
+void ControlBar::showPlaying(bool playing)
 {
-    m_playPause->setIcon(BarIcons::icon(paused ? BarIcons::Kind::Play : BarIcons::Kind::Pause));
+    // Paused, stopped, ended or given up: Play is what the button does next.
+    m_playPause->setIcon(BarIcons::icon(playing ? BarIcons::Kind::Pause : BarIcons::Kind::Play));
 }
 
 void ControlBar::showVolume(int percent, bool muted)

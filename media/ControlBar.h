@@ -24,7 +24,7 @@ private:
     void moveHandleTo(int tenths);
     int handlePixel(int tenths) const;
     void showDuration(double seconds);
-    void showPaused(bool paused);
+    void showPlaying(bool playing);
     void showVolume(int percent, bool muted);
     void updateTimeText();
 

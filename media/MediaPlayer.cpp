@@ -1,6 +1,7 @@
 #include "media/MediaPlayer.h"
 
 #include "media/ControlBar.h"
+#include "media/EntryFiles.h"
 #include "media/MpvEngine.h"
 #include "media/VideoSurface.h"
 #include "media/VideoWindow.h"
@@ -15,9 +16,28 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcPlayer, "tembro.player", QtWarningMsg)
 
 namespace {
+
+PlaybackSession::Event::EndReason endReason(int reason)
+{
+    using Event = PlaybackSession::Event;
+    switch (reason) {
+    case MPV_END_FILE_REASON_EOF:
+        return Event::Eof;
+    case MPV_END_FILE_REASON_STOP:
+        return Event::Stop;
+    case MPV_END_FILE_REASON_ERROR:
+        return Event::Error;
+    case MPV_END_FILE_REASON_REDIRECT:
+        return Event::Redirect;
+    default:
+        return Event::Other;
+    }
+}
 
 QList<QPair<QByteArray, QByteArray>>& extraOptions()
 {
@@ -257,123 +277,112 @@ QWindow* MediaPlayer::videoSurface() const
 
 void MediaPlayer::setFileName(const QString& name)
 {
-    m_fileName = name;
-    m_nextFileName.clear(); // the window tells the next name again
-    if (!playQueuedEntry(name))
-        load(name);
-}
-
-bool MediaPlayer::playQueuedEntry(const QString& name)
-{
-    // Raising EndOfStream, mpv has gone on to the queued entry already: the same name plays on.
-    if (const std::optional<QueuedEntry> handover = std::exchange(m_handover, std::nullopt)) {
-        if (handover->name != name)
-            return false;
-        continueWithEntry(*handover);
-        return true;
+    // A name is checked and opened only with an engine to hand it to.
+    if (!ensureEngine()) {
+        m_fileName = name;
+        return;
     }
-    return false;
+    run(m_session.setFileName(name));
 }
 
-void MediaPlayer::continueWithEntry(const QueuedEntry& entry)
+QString MediaPlayer::FileName() const
 {
-    m_currentEntryId = entry.id;
-    m_currentRequest = entry.request;
-    m_loaded = true;
-    m_playedSomething = false;
-    m_awaitingHandover = true;
-    if (m_paused)
-        m_engine->setFlag("pause", false);
+    return m_engine ? m_session.fileName() : m_fileName;
 }
 
 void MediaPlayer::setNextFileName(const QString& name)
 {
-    m_nextFileName = name;
-    queueNextFile();
-}
-
-void MediaPlayer::queueNextFile()
-{
-    // mpv's playlist is changed only once the entry playing has started: between the end of one
-    // entry and the start of the next, mpv is still deciding where to go on. (Its id is known
-    // from the reply to its loadfile, which comes before its start.)
-    if (!m_engine || !m_loaded || m_currentEntryId < 0 || m_startedEntryId != m_currentEntryId)
-        return;
-    if (m_queued && m_queued->name == m_nextFileName)
-        return;
-    if (m_queued)
-        withdrawQueuedEntry();
-    else
-        m_engine->command({"playlist-clear"}); // nothing to go on to: only played entries go
-    // Only a regular file is opened ahead: anything else loads, and fails, when its turn comes.
-    if (m_nextFileName.isEmpty() ||
-        LocalFiles::kindOf(m_nextFileName) != LocalFiles::Kind::RegularFile)
-        return;
-    const uint64_t request = ++m_lastRequest;
-    if (m_engine->loadFile(LocalFiles::encode(LocalFiles::absolutePath(m_nextFileName)),
-                           MpvEngine::LoadMode::Append, request))
-        m_queued = QueuedEntry{m_nextFileName, -1, request};
+    if (m_engine)
+        run(m_session.setNextFileName(name));
 }
 
 QString MediaPlayer::queuedFileName() const
 {
-    return m_queued ? m_queued->name : QString();
+    return m_session.queuedFileName();
 }
 
-void MediaPlayer::withdrawQueuedEntry()
+void MediaPlayer::run(const PlaybackSession::Steps& steps)
 {
-    if (!m_queued)
-        return;
-    // Removed by its position: an entry is queued only once the playlist has been cleared down
-    // to the entry playing, so it is second. Should mpv have gone on to it a moment ago (the
-    // end of the entry before it still on its way here), it is the entry playing, the removal
-    // stops it at once, and the name the window sets at that end loads as usual. Should the
-    // entry before it have ended before the queueing reached mpv, it is alone and not playing,
-    // and the clear takes it. The entries played before go too.
-    m_queued.reset();
-    m_engine->command({"playlist-remove", "1"});
-    m_engine->command({"playlist-clear"});
+    for (const PlaybackSession::Step& step : steps)
+        runStep(step);
 }
 
-void MediaPlayer::load(const QString& name)
+void MediaPlayer::runStep(const PlaybackSession::Step& step)
 {
-    if (!ensureEngine())
-        return;
-    m_currentEntryId = -1;
-    m_currentRequest = 0;
-    ++m_positionEpoch;
-    m_loaded = false;
-    m_playedSomething = false;
-    m_awaitingHandover = false;
-    m_queued.reset(); // the load replaces the whole playlist
-    // An empty name, a folder or a name ending in a separator leaves the player idle and
-    // raises nothing: the window hands such names over when a list is empty.
-    const LocalFiles::Kind kind =
-        name.isEmpty() ? LocalFiles::Kind::Missing : LocalFiles::kindOf(name);
-    if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || kind == LocalFiles::Kind::Folder) {
+    using Step = PlaybackSession::Step;
+    switch (step.kind) {
+    case Step::Load:
+        ++m_positionEpoch;
+        // Another file: the length shown is no longer the one of the file before.
+        if (m_duration != 0) {
+            m_duration = 0;
+            Q_EMIT durationChanged(0);
+        }
+        ensureVideoOutput();
+        showVideo(m_surface && m_surface->hasRenderer());
+        loadFile(step, true);
+        break;
+    case Step::Append:
+        loadFile(step, false);
+        break;
+    case Step::SkipToQueued:
+        ++m_positionEpoch;
+        m_engine->command({"playlist-next"});
+        break;
+    case Step::RemoveQueued:
+        m_files.leftPlaylist(m_lastSentRequest + 1);
+        m_engine->command({"playlist-remove", "1"});
+        m_engine->command({"playlist-clear"});
+        break;
+    case Step::ClearPlaylist:
+        m_engine->command({"playlist-clear"});
+        break;
+    case Step::Stop:
+        ++m_positionEpoch;
+        m_files.leftPlaylist(m_lastSentRequest + 1);
         m_engine->command({"stop"});
-        return;
+        break;
+    case Step::Resume:
+        m_engine->setFlag("pause", false);
+        break;
+    case Step::RaiseEnd:
+        qCDebug(lcPlayer) << "ended" << FileName() << "result" << step.result;
+        Q_EMIT EndOfStream(step.result);
+        if (m_engine)
+            run(m_session.afterEndRaised());
+        break;
+    case Step::RaiseEndLater:
+        // Raised from the event queue, never from inside the call that set the name.
+        QMetaObject::invokeMethod(
+            this, [this, result = step.result] { Q_EMIT EndOfStream(result); },
+            Qt::QueuedConnection);
+        break;
+    case Step::Began:
+        notePlaybackBegan();
+        break;
     }
-    // Only regular files are played: a FIFO or a device would keep the engine waiting for data
-    // that never ends, and the folder loop with it.
-    if (kind != LocalFiles::Kind::RegularFile) {
-        m_engine->command({"stop"});
-        raiseFailure();
-        return;
+}
+
+void MediaPlayer::loadFile(const PlaybackSession::Step& step, bool replace)
+{
+    m_lastSentRequest = step.request;
+    std::optional<QByteArray> url;
+    if (replace) {
+        m_files.leftPlaylist(step.request);
+        m_files.addByName(step.request);
+        // Checked to be a regular file just now, and opened by mpv at once. Always an absolute
+        // path, so that mpv never takes a name for a URL or for "-" (stdin).
+        url = LocalFiles::encode(LocalFiles::absolutePath(step.name));
+    } else {
+        // A queued entry is opened by mpv only when the entry before it ends, and its name may
+        // have become a FIFO or a device by then: mpv reads the file opened and checked here.
+        url = m_files.open(step.name, step.request);
     }
-    ensureVideoOutput();
-    showVideo(m_surface && m_surface->hasRenderer());
-    // Always an absolute path, so that mpv never takes a name for a URL or for "-" (stdin).
-    const uint64_t request = ++m_lastRequest;
-    if (!m_engine->loadFile(LocalFiles::encode(LocalFiles::absolutePath(name)),
-                            MpvEngine::LoadMode::Replace, request)) {
-        m_engine->command({"stop"});
-        raiseFailure();
-        return;
+    const auto mode = replace ? MpvEngine::LoadMode::Replace : MpvEngine::LoadMode::Append;
+    if (!url || !m_engine->loadFile(*url, mode, step.request)) {
+        m_files.replied(step.request, std::nullopt);
+        run(m_session.handle(PlaybackSession::Event::replied(step.request, std::nullopt)));
     }
-    m_currentRequest = request;
-    m_loaded = true;
-    m_engine->setFlag("pause", false);
 }
 
 void MediaPlayer::showVideo(bool on)
@@ -393,40 +402,44 @@ void MediaPlayer::setVideoTrack(bool on)
 
 void MediaPlayer::Play()
 {
-    if (m_fileName.isEmpty() || !ensureEngine())
+    if (FileName().isEmpty() || !ensureEngine())
         return;
-    if (m_loaded)
-        m_engine->setFlag("pause", false);
-    else
-        load(m_fileName);
+    run(m_session.play());
 }
 
 bool MediaPlayer::isPlaying() const
 {
-    return m_loaded && !m_paused;
+    return m_session.loaded() && !m_paused;
 }
 
 std::optional<double> MediaPlayer::CurrentPosition() const
 {
-    // Until the file has begun, mpv would still tell, and seek, the one before it; and asking it
-    // waits on the core, which at a change of file may be waiting on this thread's drawing.
-    if (!m_engine || !m_loaded || !m_playedSomething)
+    // Until the file has begun, mpv would still tell, and seek, the one before it.
+    if (!m_engine || !m_session.loaded() || !m_session.begun())
         return std::nullopt;
-    return m_engine->getDouble("time-pos");
+    // As mpv told it last, or as set since: asking mpv would wait on its core, which at a change
+    // of file may be waiting on this thread's drawing.
+    return m_position;
 }
 
 bool MediaPlayer::setCurrentPosition(double seconds)
 {
-    if (!m_engine || !m_loaded || !m_playedSomething)
+    if (!m_engine || !m_session.loaded() || !m_session.begun() || !std::isfinite(seconds))
         return false;
     m_lastRequestedPosition = seconds;
-    // Waited for: CurrentPosition asked next (a second Forward) must see this seek.
-    return m_engine->setDoubleNow("time-pos", seconds);
+    // Handed over without waiting. Until mpv tells the position again, it is the one set (as
+    // mpv will clamp it), so that a second Forward goes on from there; a position asked for
+    // before the seek is no longer the position.
+    ++m_positionEpoch;
+    m_position = qMax(0.0, m_duration > 0 ? qMin(seconds, m_duration) : seconds);
+    m_engine->seekTo(seconds);
+    Q_EMIT positionChanged(m_position);
+    return true;
 }
 
 void MediaPlayer::togglePause()
 {
-    if (!m_loaded) {
+    if (!m_session.loaded()) {
         Play();
         return;
     }
@@ -437,14 +450,9 @@ void MediaPlayer::stop()
 {
     if (!m_engine)
         return;
-    // The name stays: Play starts the file again from its beginning.
-    m_currentEntryId = -1;
-    m_currentRequest = 0;
-    ++m_positionEpoch;
-    m_loaded = false;
-    m_queued.reset(); // stop empties mpv's playlist
-    m_engine->command({"stop"});
+    run(m_session.stop());
     Q_EMIT positionChanged(0);
+    followPosition();
 }
 
 void MediaPlayer::seekTo(double seconds)
@@ -496,6 +504,7 @@ void MediaPlayer::followPosition()
         m_positionTicker.start();
     else
         m_positionTicker.stop();
+    Q_EMIT playingChanged(isPlaying());
 }
 
 void MediaPlayer::requestPosition()
@@ -513,33 +522,36 @@ void MediaPlayer::handlePositionReply(const mpv_event& event)
         return;
     const auto& reply = *static_cast<const mpv_event_property*>(event.data);
     const bool known = event.error >= 0 && reply.format == MPV_FORMAT_DOUBLE;
+    if (known)
+        m_position = *static_cast<const double*>(reply.data);
     Q_EMIT positionChanged(known ? *static_cast<const double*>(reply.data) : 0);
 }
 
 void MediaPlayer::handleEvent(const mpv_event& event)
 {
+    using Event = PlaybackSession::Event;
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
         m_startedEntryId = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
-        if (m_startedEntryId == m_currentEntryId)
-            m_awaitingHandover = false;
-        queueNextFile();
+        run(m_session.handle(Event::started(m_startedEntryId)));
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        m_files.entryOpened(m_startedEntryId);
         break;
     case MPV_EVENT_IDLE:
-        // The entry was queued only after the one before it had ended: mpv stopped
-        // instead of going on to it, so it is loaded now.
-        if (m_loaded && m_awaitingHandover)
-            load(m_fileName);
+        run(m_session.handle(Event::idle()));
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
-        // Only the restart of the entry playing counts, not that of one replaced since.
-        if (m_loaded && !m_playedSomething && m_currentEntryId >= 0 &&
-            m_startedEntryId == m_currentEntryId)
-            notePlaybackBegan();
+        run(m_session.handle(Event::restarted()));
         break;
-    case MPV_EVENT_END_FILE:
-        handleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
+    case MPV_EVENT_END_FILE: {
+        const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
+        m_files.entryOpened(end.playlist_entry_id);
+        m_files.entryEnded(end.playlist_entry_id);
+        repaintVideo();
+        run(m_session.handle(Event::ended(end.playlist_entry_id, endReason(end.reason))));
         break;
+    }
     case MPV_EVENT_PROPERTY_CHANGE:
         handleProperty(*static_cast<const mpv_event_property*>(event.data));
         break;
@@ -547,46 +559,31 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         handlePositionReply(event);
         break;
     case MPV_EVENT_COMMAND_REPLY:
-        handleLoadReply(event);
+        if (event.reply_userdata != 0) {
+            const std::optional<qint64> id = MpvEngine::loadedEntryId(event);
+            m_files.replied(event.reply_userdata, id);
+            run(m_session.handle(Event::replied(event.reply_userdata, id)));
+        }
         break;
-    case MPV_EVENT_LOG_MESSAGE:
-        MpvEngine::log(*static_cast<const mpv_event_log_message*>(event.data));
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto& message = *static_cast<const mpv_event_log_message*>(event.data);
+        MpvEngine::log(message);
+        if (MpvEngine::isSoundOutputError(message, m_audioOutput))
+            dropSoundOutput();
         break;
+    }
     default:
         break;
     }
 }
 
-void MediaPlayer::handleLoadReply(const mpv_event& event)
-{
-    const uint64_t request = event.reply_userdata;
-    if (request == 0)
-        return;
-    const std::optional<qint64> id = MpvEngine::loadedEntryId(event);
-    // (A handover lasts only while EndOfStream is raised, when no reply is read.)
-    if (m_queued && m_queued->request == request) {
-        if (id)
-            m_queued->id = *id;
-        else
-            m_queued.reset(); // never queued: its name loads as usual when its turn comes
-    }
-    if (request != m_currentRequest)
-        return; // a name replaced since
-    if (id) {
-        m_currentEntryId = *id;
-        return;
-    }
-    m_currentRequest = 0;
-    m_loaded = false;
-    m_engine->command({"stop"});
-    raiseFailure();
-}
-
 void MediaPlayer::notePlaybackBegan()
 {
-    m_playedSomething = true;
-    m_failuresInRow = 0;
-    qCDebug(lcPlayer) << "playing" << m_fileName;
+    // A file begins at its start; what mpv still tells of the file before is not its position.
+    ++m_positionEpoch;
+    m_position = 0;
+    requestPosition();
+    qCDebug(lcPlayer) << "playing" << FileName();
     repaintVideo();
     Q_EMIT playbackStarted();
     keepNullAudioIfNoDevice();
@@ -600,6 +597,25 @@ void MediaPlayer::repaintVideo()
         m_surface->update();
 }
 
+void MediaPlayer::dropSoundOutput()
+{
+    // A sound output that fails while it plays (a device gone, a command behind it that exited)
+    // fails again at every write and every file: mpv then ends each file at once, or waits for
+    // ever for the old sound to play out. Without it, files play at their own pace, silent.
+    // Once opened, the output is mpv's for the rest of the run; it is dropped only once.
+    if (m_soundDropped || m_audioOutput.isEmpty() || m_audioOutput == "null")
+        return;
+    m_soundDropped = true;
+    qCWarning(lcPlayer) << "the sound output" << m_audioOutput << "failed; playing without sound";
+    // Switched while stopped: switched during playback, mpv waits for the dead output to play
+    // out what it holds. The file then starts again.
+    const bool wasLoaded = m_session.loaded();
+    run(m_session.stop());
+    m_engine->setString("ao", "null");
+    if (wasLoaded)
+        run(m_session.play());
+}
+
 void MediaPlayer::keepNullAudioIfNoDevice()
 {
     // Without a sound device mpv probes every audio output again for each file (hundreds of
@@ -607,7 +623,7 @@ void MediaPlayer::keepNullAudioIfNoDevice()
     // it stays there for the rest of the run. Decided once the first file plays: switching the
     // output while mpv still opens that file's sound can leave it without any, the file stuck
     // on its first frame.
-    if (m_audioChecked || !m_playedSomething || m_audioOutput.isEmpty())
+    if (m_audioChecked || !m_session.begun() || m_audioOutput.isEmpty())
         return;
     m_audioChecked = true;
     if (m_audioOutput == "null")
@@ -628,6 +644,9 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
     if (name == "time-pos") {
         m_positionMoved = true;
     } else if (name == "duration") {
+        // Stopped or ended, the file's length stays shown; a new name's load clears it.
+        if (property.format != MPV_FORMAT_DOUBLE)
+            return;
         m_duration = number;
         Q_EMIT durationChanged(number);
     } else if (name == "dwidth" || name == "dheight") {
@@ -653,74 +672,6 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
                             : QByteArray();
         keepNullAudioIfNoDevice();
     }
-}
-
-void MediaPlayer::handleEndFile(const mpv_event_end_file& end)
-{
-    // Only the end of the entry playing counts: a file replaced by a newer name also ends.
-    if (end.playlist_entry_id != m_currentEntryId)
-        return;
-    m_currentEntryId = -1;
-    m_loaded = false;
-    qCDebug(lcPlayer) << "ended" << m_fileName << "reason" << end.reason;
-    repaintVideo();
-    // mpv goes on to the queued entry by itself; it plays on only when the window, told of the
-    // end, sets its name.
-    m_handover = std::exchange(m_queued, std::nullopt);
-    switch (end.reason) {
-    case MPV_END_FILE_REASON_EOF:
-        if (m_playedSomething)
-            Q_EMIT EndOfStream(0);
-        else
-            failEntry(); // "ended" without ever playing: as good as broken
-        break;
-    case MPV_END_FILE_REASON_ERROR:
-        failEntry();
-        break;
-    case MPV_END_FILE_REASON_REDIRECT:
-        // A playlist or reference inside the file: never followed.
-        m_handover.reset();
-        m_engine->command({"stop"});
-        failEntry();
-        break;
-    case MPV_END_FILE_REASON_STOP:
-        // Stopped, yet not by a new name: a skip to the queued entry came just after mpv had
-        // gone on to it by itself. The name set last plays.
-        m_handover.reset();
-        load(m_fileName);
-        break;
-    default:
-        break;
-    }
-    if (m_handover) { // nobody set the queued entry's name: it must not play
-        m_handover.reset();
-        m_engine->command({"stop"});
-    }
-}
-
-bool MediaPlayer::countFailure()
-{
-    // A broken file counts as one that ended at once, so a folder loop carries on past it; but a
-    // folder of broken files must not spin for ever.
-    if (m_failuresInRow >= MaxFailuresInRow)
-        return false;
-    ++m_failuresInRow;
-    qCDebug(lcPlayer) << "cannot play" << m_fileName;
-    return true;
-}
-
-void MediaPlayer::failEntry()
-{
-    if (countFailure())
-        Q_EMIT EndOfStream(1);
-}
-
-void MediaPlayer::raiseFailure()
-{
-    // Raised from the event queue, never from inside the call that set the name.
-    if (countFailure())
-        QMetaObject::invokeMethod(
-            this, [this] { Q_EMIT EndOfStream(1); }, Qt::QueuedConnection);
 }
 
 bool MediaPlayer::setDisplaySize(int size)

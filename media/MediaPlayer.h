@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "media/EntryFiles.h"
+#include "media/PlaybackSession.h"
+
 #include <atomic>
 #include <future>
 #include <memory>
@@ -28,7 +31,7 @@ public:
     enum DisplaySizeValue { HalfSize = 1, FullScreen = 3, FitToArea = 4, HalfScreen = 7 };
     // After this many names in a row that could not be played, with nothing played in between,
     // the player stops raising EndOfStream for them and stays idle.
-    static constexpr int MaxFailuresInRow = 50;
+    static constexpr int MaxFailuresInRow = PlaybackSession::MaxFailuresInRow;
     // How often the position is told while playing: the control bar's steps.
     static constexpr int PositionTickMs = 250;
 
@@ -39,7 +42,7 @@ public:
     static void setExtraEngineOptions(QList<QPair<QByteArray, QByteArray>> options);
 
     // Setting a name opens and plays it at once; "" stops and leaves nothing loaded.
-    QString FileName() const { return m_fileName; }
+    QString FileName() const;
     void setFileName(const QString& name);
     // Seconds from the start of the loaded file; nothing when no file is loaded, or while a new
     // one is opened and has not begun to play (setting it then is refused too).
@@ -76,7 +79,7 @@ public:
     // The GL surface the picture is drawn on; nullptr where there is none (no GL).
     QWindow* videoSurface() const;
     std::optional<double> lastRequestedPosition() const { return m_lastRequestedPosition; }
-    int failuresInRow() const { return m_failuresInRow; }
+    int failuresInRow() const { return m_session.failuresInRow(); }
 
 public Q_SLOTS:
     void togglePause();
@@ -98,6 +101,8 @@ Q_SIGNALS:
     void pictureChanged();
     void durationChanged(double seconds);
     void pausedChanged(bool paused);
+    // isPlaying() changed: a file began or resumed, or it paused, ended or was stopped.
+    void playingChanged(bool playing);
     void volumeChanged(int percent, bool muted);
 
 protected:
@@ -106,38 +111,24 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    // An entry queued in mpv behind the current one: mpv goes on to it by itself. Its id is -1
-    // until the reply to its loadfile (`request`) comes.
-    struct QueuedEntry {
-        QString name;
-        qint64 id = -1;
-        uint64_t request = 0;
-    };
-
     bool ensureEngine();
     void adoptEngine(std::unique_ptr<MpvEngine> engine);
     void ensureVideoOutput();
-    bool playQueuedEntry(const QString& name);
-    void continueWithEntry(const QueuedEntry& entry);
-    void withdrawQueuedEntry();
-    void queueNextFile();
+    void run(const PlaybackSession::Steps& steps);
+    void runStep(const PlaybackSession::Step& step);
+    void loadFile(const PlaybackSession::Step& step, bool replace);
     void notePlaybackBegan();
-    bool countFailure();
-    void failEntry();
     void showVideo(bool on);
     void createVideoWidget(bool withSurface);
-    void load(const QString& name);
     void drainEvents();
     void followPosition();
     void requestPosition();
     void handlePositionReply(const struct mpv_event& event);
-    void handleLoadReply(const struct mpv_event& event);
     void setVideoTrack(bool on);
     void handleEvent(const struct mpv_event& event);
     void handleProperty(const struct mpv_event_property& property);
-    void handleEndFile(const struct mpv_event_end_file& end);
-    void raiseFailure();
     void keepNullAudioIfNoDevice();
+    void dropSoundOutput();
     void repaintVideo();
     void placeVideo();
     void moveVideoIntoArea();
@@ -153,35 +144,27 @@ private:
     VideoWindow* m_window = nullptr;
     ControlBar* m_bar = nullptr;
 
-    QString m_fileName;
-    // mpv's id of the entry playing; -1 until the reply to its loadfile (m_currentRequest) tells.
-    qint64 m_currentEntryId = -1;
-    uint64_t m_currentRequest = 0;
-    uint64_t m_lastRequest = 0; // numbers each loadfile, for its reply
-    // The entry whose start mpv reported last: its playback restart is the one that counts.
-    qint64 m_startedEntryId = -1;
-    std::optional<QueuedEntry> m_queued;
-    QString m_nextFileName;          // as the window told it
-    bool m_awaitingHandover = false; // gone on to a queued entry whose start has not come yet
-    // While EndOfStream is raised: the entry mpv has gone on to, waiting for its name to be set.
-    std::optional<QueuedEntry> m_handover;
+    PlaybackSession m_session;
+    EntryFiles m_files; // closed after the engine has gone (see the destructor)
+    uint64_t m_lastSentRequest = 0;
+    qint64 m_startedEntryId = -1; // the entry whose start mpv reported last
+    QString m_fileName;           // set while there is no engine to play it
     std::future<std::unique_ptr<MpvEngine>> m_warmEngine;
     bool m_videoOutputChecked = false;
-    bool m_loaded = false;
-    bool m_playedSomething = false;
     bool m_paused = false;
     bool m_muted = false;
     int m_volume = 100;
     bool m_videoTrackOn = true; // mpv's own default: "auto"
-    int m_failuresInRow = 0;
     double m_duration = 0;
     QSize m_videoSize;
     bool m_stillPicture = false; // the video track is an album cover
     int m_displaySize = FitToArea;
     int m_areaSize = FitToArea; // the size used inside the player's area (4 or 1)
     std::optional<double> m_lastRequestedPosition;
+    double m_position = 0; // as mpv told it last, or as set since (see CurrentPosition)
     bool m_engineFailed = false;
     bool m_audioChecked = false;
+    bool m_soundDropped = false;
     QByteArray m_audioOutput; // the sound output mpv opened, as it tells it
     std::atomic<bool> m_drainPending = false;
     // While playing, the position is read a few times a second: mpv reports it by itself only

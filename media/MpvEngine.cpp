@@ -158,17 +158,10 @@ void MpvEngine::setFlag(const char* name, bool value)
     m_api.setPropertyAsync(m_handle, 0, name, MPV_FORMAT_FLAG, &flag);
 }
 
-bool MpvEngine::setDoubleNow(const char* name, double value)
+void MpvEngine::seekTo(double seconds)
 {
-    return m_api.setProperty(m_handle, name, MPV_FORMAT_DOUBLE, &value) >= 0;
-}
-
-std::optional<double> MpvEngine::getDouble(const char* name) const
-{
-    double value = 0;
-    if (m_api.getProperty(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
-        return std::nullopt;
-    return value;
+    const QByteArray target = QByteArray::number(seconds, 'f', 6);
+    command({"seek", target.constData(), "absolute+exact"});
 }
 
 void MpvEngine::requestDouble(const char* name, uint64_t reply) const
@@ -185,6 +178,13 @@ void MpvEngine::log(const mpv_event_log_message& message)
         qCWarning(lcMpv, "[%s] %s: %s", message.level, prefix, text.constData());
     else
         qCDebug(lcMpv, "[%s] %s: %s", message.level, prefix, text.constData());
+}
+
+bool MpvEngine::isSoundOutputError(const mpv_event_log_message& message, const QByteArray& output)
+{
+    // mpv tells of a failing output only in its log, from the output's own module ("ao/alsa").
+    return message.log_level <= MPV_LOG_LEVEL_ERROR && !output.isEmpty() &&
+           QByteArray(message.prefix) == "ao/" + output;
 }
 
 void MpvEngine::observe(const char* name, mpv_format format)

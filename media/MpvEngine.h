@@ -50,17 +50,17 @@ public:
     void setDouble(const char* name, double value);
     void setFlag(const char* name, bool value);
 
-    // These wait for the core, and run before any request above that mpv has not started yet:
-    // they keep their order only with each other (a seek, then the position). Never use them to
-    // read back what a request above set, nor while a file is being changed.
-    bool setDoubleNow(const char* name, double value);
-    std::optional<double> getDouble(const char* name) const;
+    // An exact seek to `seconds` from the start, without waiting.
+    void seekTo(double seconds);
     // Asks without waiting: the value comes as MPV_EVENT_GET_PROPERTY_REPLY carrying `reply`.
     void requestDouble(const char* name, uint64_t reply) const;
     void observe(const char* name, mpv_format format);
     // Hands one of mpv's log messages (warnings and errors; more with debug output on) to the
     // logging category tembro.player.mpv.
     static void log(const mpv_event_log_message& message);
+    // An error of the sound output `output` (as current-ao names it), not of another one that
+    // mpv only tries while it chooses.
+    static bool isSoundOutputError(const mpv_event_log_message& message, const QByteArray& output);
 
 private:
     MpvEngine(const MpvLibrary& api, mpv_handle* handle)

@@ -143,7 +143,10 @@ void TestCommands::prepareSeek()
     QVERIFY(waitForPlayback(player));
     player.togglePause();
     QTRY_VERIFY(player.isPaused());
+    QSignalSpy told(&player, &MediaPlayer::positionChanged);
     player.setCurrentPosition(10);
+    // The seek's target is told at once, then the position mpv landed on.
+    QTRY_VERIFY(told.count() >= 2);
     // Until the paused position has stopped moving after the seek.
     double last = -1;
     for (int i = 0; i < 50 && player.CurrentPosition().value_or(-2) != last; ++i) {

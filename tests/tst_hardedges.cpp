@@ -9,14 +9,18 @@
 #include "media/MediaPlayer.h"
 #include "player/Form1.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,6 +82,7 @@ private Q_SLOTS:
     void mediaCannotMakeThePlayerOpenOtherFiles_data();
     void mediaCannotMakeThePlayerOpenOtherFiles();
     void userMpvConfigurationHasNoEffect();
+    void soundOutputThatDiesIsDropped();
     void streamDescriptionOpensNoSocket();
     void onlyTheListedFormatsOpenWhateverTheName_data();
     void onlyTheListedFormatsOpenWhateverTheName();
@@ -295,7 +300,8 @@ void TestHardEdges::onlyTheListedFormatsOpenWhateverTheName_data()
     // The engine's other demuxers that read a file's contents.
     const QByteArray target = QFile::encodeName(fixture("tone.mp3"));
     QTest::newRow("cue sheet named mp3")
-        << "trap.mp3" << "FILE \"" + target + "\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+        << "trap.mp3"
+        << "FILE \"" + target + "\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
 }
 
 // A file opens only when FFmpeg reads it as one of the listed formats: under a name the player
@@ -316,6 +322,66 @@ void TestHardEdges::onlyTheListedFormatsOpenWhateverTheName()
     QCOMPARE(started.count(), 0);
     QCOMPARE(ends.count(), 1);
     QCOMPARE(ends.first().first().toInt(), 1); // a file that could not be played
+}
+
+void TestHardEdges::soundOutputThatDiesIsDropped()
+{
+    // The system's sound configuration, replaced by one whose default device writes into a
+    // command that has exited at once: opening works, every write fails.
+    QTemporaryDir alsa;
+    makeFile(alsa.path() + "/asound.conf", "pcm.sink { type null }\n"
+                                           "pcm.!default {\n"
+                                           "    type file\n"
+                                           "    slave.pcm \"sink\"\n"
+                                           "    file \"|/bin/true\"\n"
+                                           "    format \"raw\"\n"
+                                           "}\n");
+    const QByteArray oldConfig = qgetenv("ALSA_CONFIG_PATH");
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(alsa.path() + "/asound.conf"));
+    auto restore = qScopeGuard([&] {
+        qputenv("ALSA_CONFIG_PATH", oldConfig);
+        useFastEngine();
+    });
+    std::signal(SIGPIPE, SIG_IGN); // as the program does: a pipe that has closed is an error
+    // That device and real time.
+    MediaPlayer::setExtraEngineOptions({{"ao", "alsa"}});
+    FakeMachine machine;
+    const QString folder = machine.disk + "/loop";
+    copyFixture("tone.avi", folder + "/a.avi"); // a video first: its sound dies while it plays
+    copyFixture("tone.mp3", folder + "/b.mp3");
+    copyFixture("tone.mp3", folder + "/c.mp3");
+    Form1 form(*machine.volumes);
+    showActive(form);
+    QVERIFY(form.Dir1->setPath(folder));
+    MediaPlayer& player = *form.MediaPlayer1;
+
+    // Each file in order, each for about its own length.
+    QStringList played;
+    QList<qint64> playedMs;
+    double length = 0;
+    QElapsedTimer since;
+    connect(&player, &MediaPlayer::playbackStarted, this, [&] {
+        const QString name = QFileInfo(player.FileName()).fileName();
+        if (played.isEmpty() || played.last() != name) // the file whose sound died starts again
+            played << name;
+        since.start();
+    });
+    connect(&player, &MediaPlayer::durationChanged, this, [&](double s) {
+        if (s > 0)
+            length = s;
+    });
+    connect(&player, &MediaPlayer::EndOfStream, this, [&](int result) {
+        if (result == 0)
+            playedMs << (since.isValid() ? since.elapsed() : 0) - qint64(length * 500);
+    });
+    form.File1->select(0);
+    const QRect first = form.File1->visualRect(form.File1->model()->index(0, 0));
+    QTest::mouseDClick(form.File1->viewport(), Qt::LeftButton, {}, first.center());
+    QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 5, 20000);
+    QCOMPARE(played.mid(0, 5), QStringList({"a.avi", "b.mp3", "c.mp3", "a.avi", "b.mp3"}));
+    // Not one file ended before half its length had passed (a dead output ended them at once).
+    for (const qint64 marginMs : std::as_const(playedMs))
+        QVERIFY2(marginMs >= 0, qPrintable(QString::number(marginMs)));
 }
 
 QTEST_MAIN(TestHardEdges)

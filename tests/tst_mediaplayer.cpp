@@ -1,6 +1,7 @@
 // The player adapter on libmpv, playing the committed fixtures for real.
 #include "TestSupport.h"
 
+#include "media/BarIcons.h"
 #include "media/MediaPlayer.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -27,7 +29,10 @@ private Q_SLOTS:
     void playResumesAPausedFile();
     void settingThePositionMovesIt();
     void soundOutputIsKeptOnlyOnceAFilePlays();
+    void seekingNeverWaitsOnTheEngine();
     void positionFailsWithNothingLoaded();
+    void stoppedLooksStopped_data();
+    void stoppedLooksStopped();
     void controlBarFollowsThePosition_data();
     void controlBarFollowsThePosition();
     void mouseDownReportsTheButton_data();
@@ -148,6 +153,31 @@ void TestMediaPlayer::settingThePositionMovesIt()
     useFastEngine();
 }
 
+void TestMediaPlayer::seekingNeverWaitsOnTheEngine()
+{
+    // Forward, Rewind and the desktop's Seek, back to back while a file plays: none of them may
+    // wait on mpv's core from the window's thread (it can be waiting on this thread's drawing).
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time
+    MediaPlayer player;
+    QVERIFY(MpvLibrary::get());
+    const MpvPropertyCalls mpvCalls;
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    for (int i = 0; i < 200; ++i) {
+        const std::optional<double> now = player.CurrentPosition();
+        QVERIFY(now);
+        QVERIFY(player.setCurrentPosition(*now + 15 > 25 ? 2 : *now + 15));
+    }
+    QCOMPARE(mpvCalls.waitingCallsOnWindowThread(), 0);
+    // Each step went on from the one before: the position set is the position read.
+    const double last = *player.lastRequestedPosition();
+    QCOMPARE(*player.CurrentPosition(), last);
+    // And mpv plays on from there.
+    QTRY_VERIFY(*player.CurrentPosition() > last + 0.5);
+    QVERIFY(*player.CurrentPosition() < last + 5);
+    useFastEngine();
+}
+
 void TestMediaPlayer::soundOutputIsKeptOnlyOnceAFilePlays()
 {
     // Without a sound device mpv falls back to none, and the player then keeps it there. Set
@@ -226,6 +256,56 @@ void TestMediaPlayer::controlBarFollowsThePosition()
     QVERIFY(handleMoves.size() >= 4);
     for (qsizetype i = 1; i < handleMoves.size(); ++i)
         QVERIFY2(handleMoves[i] != handleMoves[i - 1], qPrintable(QString::number(i)));
+    useFastEngine();
+}
+
+namespace {
+
+bool showsIcon(const QToolButton& button, BarIcons::Kind kind)
+{
+    return button.icon().pixmap(12, 12).toImage() == BarIcons::icon(kind).pixmap(12, 12).toImage();
+}
+
+} // namespace
+
+void TestMediaPlayer::stoppedLooksStopped_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("timeShown");
+    QTest::newRow("the bar's Stop") << "stop"
+                                    << "0:00 / 0:30";
+    // Names without a length: nothing is left to show of the file that played.
+    QTest::newRow("a folder of broken files gave up") << "broken"
+                                                      << "0:00 / 0:00";
+}
+
+void TestMediaPlayer::stoppedLooksStopped()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, timeShown);
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time
+    MediaPlayer player;
+    player.resize(239, 251);
+    showActive(player);
+    auto* playPause = player.findChild<QToolButton*>("playPauseButton");
+    auto* stop = player.findChild<QToolButton*>("stopButton");
+    auto* time = player.findChild<QLabel*>("positionTime");
+    QVERIFY(playPause && stop && time);
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    QTRY_VERIFY(showsIcon(*playPause, BarIcons::Kind::Pause));
+    QTRY_COMPARE(time->text(), QStringLiteral("0:01 / 0:30"));
+    if (how == "stop") {
+        QTest::mouseClick(stop, Qt::LeftButton);
+    } else {
+        connect(&player, &MediaPlayer::EndOfStream, &player,
+                [&] { player.setFileName(fixture("damaged/text.mp3")); });
+        player.setFileName(fixture("damaged/text.mp3"));
+        QTRY_COMPARE_WITH_TIMEOUT(player.failuresInRow(), MediaPlayer::MaxFailuresInRow, 20000);
+    }
+    QTRY_VERIFY(showsIcon(*playPause, BarIcons::Kind::Play));
+    QVERIFY(!player.isPlaying());
+    QTRY_COMPARE(time->text(), timeShown);
     useFastEngine();
 }
 

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QDir>
+
 #include <sys/stat.h>
 
 using namespace TestSupport;
@@ -40,6 +42,9 @@ private Q_SLOTS:
     void forwardIntoTheLastSeconds();
     void queuedEntryThatCannotBePlayed_data();
     void queuedEntryThatCannotBePlayed();
+    void queuedFileReplacedSinceItWasQueued_data();
+    void queuedFileReplacedSinceItWasQueued();
+    void withdrawnQueuedFilesAreClosed();
 
 private:
     void open(const QString& folder);
@@ -433,6 +438,78 @@ void TestNavigation::queuedEntryThatCannotBePlayed()
     QCOMPARE(played.first(), QStringLiteral("c.wma"));
     QCOMPARE(ends.size() >= 2 ? ends.at(1).at(0).toInt() : -1, 1); // b counted as broken
     QCOMPARE(form.CurrentIndex, qint16(2));
+}
+
+void TestNavigation::queuedFileReplacedSinceItWasQueued_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "device";
+}
+
+void TestNavigation::queuedFileReplacedSinceItWasQueued()
+{
+    // The file queued was opened when it was queued: the name's new kind cannot hold the loop,
+    // and what was queued plays.
+    QFETCH(QString, kind);
+    Form1& form = *m_form;
+    MediaPlayer& player = *form.MediaPlayer1;
+    const QString folder = makeLongFolder();
+    const QString b = folder + "/b.mp2";
+    open(folder);
+    startFirstEntryPaused();
+    QTRY_COMPARE(player.queuedFileName(), b);
+    QVERIFY(QFile::remove(b));
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(b).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link("/dev/zero", b));
+    QStringList played;
+    connect(&player, &MediaPlayer::playbackStarted, this,
+            [&] { played << QFileInfo(player.FileName()).fileName(); });
+    resumeNearTheEnd();
+    QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 2, 15000);
+    QCOMPARE(played.mid(0, 2), QStringList({"b.mp2", "c.wma"}));
+    QCOMPARE(form.CurrentIndex, qint16(2));
+}
+
+namespace {
+
+// This process's open descriptors of files in `folder`: the player's own and mpv's.
+int descriptorsInto(const QString& folder)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)).startsWith(folder + '/'))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+void TestNavigation::withdrawnQueuedFilesAreClosed()
+{
+    // Each Previous withdraws the entry queued behind the one playing, which was opened when it
+    // was queued: none of them may stay open.
+    Form1& form = *m_form;
+    MediaPlayer& player = *form.MediaPlayer1;
+    const QString folder = m_machine->disk + "/long";
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        copyFixture("long.mp3", folder + '/' + name);
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // real time: no file ends meanwhile
+    open(folder);
+    startFirstEntryPaused();
+    for (int i = 0; i < 12; ++i) {
+        QTRY_VERIFY(!player.queuedFileName().isEmpty());
+        QTest::mouseClick(form.Command4, Qt::LeftButton);
+        QVERIFY(waitForPlayback(player));
+    }
+    QTRY_VERIFY(!player.queuedFileName().isEmpty());
+    // The file playing, the one queued and what mpv reads ahead of it.
+    QVERIFY2(descriptorsInto(folder) <= 3, qPrintable(QString::number(descriptorsInto(folder))));
 }
 
 QTEST_MAIN(TestNavigation)
