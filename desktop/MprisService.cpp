@@ -49,6 +49,7 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
         m_volume = percent / 100.0;
         announceChanges();
     });
+    connect(&m_window, &Form1::playlistChanged, this, changed);
     noteTrack();
     m_metadata = metadataOfTrack();
     m_announced = current();
@@ -206,7 +207,7 @@ QDBusObjectPath MprisService::trackId() const
     if (m_fileName.isEmpty())
         return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
     return QDBusObjectPath(
-        QStringLiteral("/org/mpris/MediaPlayer2/tembro_player/track/%1").arg(m_trackNumber));
+        QStringLiteral("/org/tembro/TembroPlayer/track/%1").arg(m_trackNumber));
 }
 
 QVariantMap MprisService::metadata() const
@@ -272,9 +273,25 @@ void MprisService::noteTrack()
     m_metadata = metadataOfTrack();
 }
 
+bool MprisService::canGoNext() const
+{
+    return m_window.wouldAct(RemoteCommand::Next);
+}
+
+bool MprisService::canGoPrevious() const
+{
+    return m_window.wouldAct(RemoteCommand::Previous);
+}
+
+bool MprisService::canPlay() const
+{
+    return m_window.wouldAct(RemoteCommand::Play);
+}
+
 MprisService::Announced MprisService::current() const
 {
-    return {playbackStatus(), m_metadata, m_volume, canSeek()};
+    return {playbackStatus(), m_metadata, m_volume, canSeek(), canGoNext(), canGoPrevious(),
+            canPlay()};
 }
 
 void MprisService::announceChanges()
@@ -291,6 +308,12 @@ void MprisService::announceChanges()
         changed.insert(QStringLiteral("Volume"), now.volume);
     if (now.canSeek != m_announced.canSeek)
         changed.insert(QStringLiteral("CanSeek"), now.canSeek);
+    if (now.canGoNext != m_announced.canGoNext)
+        changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
+    if (now.canGoPrevious != m_announced.canGoPrevious)
+        changed.insert(QStringLiteral("CanGoPrevious"), now.canGoPrevious);
+    if (now.canPlay != m_announced.canPlay)
+        changed.insert(QStringLiteral("CanPlay"), now.canPlay);
     m_announced = now;
     if (changed.isEmpty() || m_registeredName.isEmpty())
         return;

@@ -50,6 +50,9 @@ public:
     double volume() const;
     void setVolume(double volume);
     bool canSeek() const;
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    bool canPlay() const;
     QDBusObjectPath trackId() const;
 
 Q_SIGNALS:
@@ -62,6 +65,9 @@ private:
         QVariantMap metadata;
         double volume = 1.0;
         bool canSeek = false;
+        bool canGoNext = false;
+        bool canGoPrevious = false;
+        bool canPlay = false;
     };
     Announced current() const;
     void announceChanges();

@@ -65,6 +65,8 @@ public:
     void exitCommand();
     // Runs the command a remote control (media keys, the desktop) asks for, as its button does.
     void runRemoteCommand(RemoteCommand command);
+    // Whether the command would do anything now: play, go to or leave a file.
+    bool wouldAct(RemoteCommand command) const;
 
     static QString aboutText();
 
@@ -110,6 +112,8 @@ public:
 Q_SIGNALS:
     void setSkinRequested();
     void exitRequested();
+    // The file list shows another folder's entries.
+    void playlistChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

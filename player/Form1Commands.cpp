@@ -76,6 +76,22 @@ void Form1::runRemoteCommand(RemoteCommand command)
     }
 }
 
+bool Form1::wouldAct(RemoteCommand command) const
+{
+    switch (command) {
+    case RemoteCommand::Play:
+    case RemoteCommand::Previous:
+    case RemoteCommand::Next:
+        // With a file held they play or leave it; else they need an entry to start.
+        return !MediaPlayer1->FileName().isEmpty() || File1->count() > 0;
+    case RemoteCommand::Exit:
+        return true;
+    case RemoteCommand::None:
+        break;
+    }
+    return false;
+}
+
 QString Form1::aboutText()
 {
     const QStringList lines = {

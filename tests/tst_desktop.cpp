@@ -94,6 +94,9 @@ private Q_SLOTS:
     void seekAndSetPositionMoveThePosition();
     void volumeFromTheDesktop();
     void openUriIsRefused();
+    void loopAndShuffleWritesAreIgnored_data();
+    void loopAndShuffleWritesAreIgnored();
+    void commandsThatWouldDoNothingAreOff();
     void quitRunsTheExitStepsOnce();
     void raiseBringsTheWindowBack();
 
@@ -258,10 +261,9 @@ void TestDesktop::identityOnTheBus()
     QCOMPARE(property(RootInterface, "CanRaise").toBool(), true);
     QCOMPARE(property(RootInterface, "CanQuit").toBool(), true);
     QCOMPARE(property(RootInterface, "HasTrackList").toBool(), false);
-    QCOMPARE(property(RootInterface, "SupportedUriSchemes").toStringList(), QStringList{"file"});
-    const QStringList types = property(RootInterface, "SupportedMimeTypes").toStringList();
-    for (const char* type : {"audio/mpeg", "video/mpeg", "video/x-msvideo", "audio/x-ms-wma"})
-        QVERIFY2(types.contains(type), type);
+    // OpenUri accepts nothing, and says so.
+    QCOMPARE(property(RootInterface, "SupportedUriSchemes").toStringList(), QStringList());
+    QCOMPARE(property(RootInterface, "SupportedMimeTypes").toStringList(), QStringList());
     QCOMPARE(property(PlayerInterface, "PlaybackStatus").toString(), QStringLiteral("Stopped"));
     QCOMPARE(property(PlayerInterface, "Rate").toDouble(), 1.0);
     QCOMPARE(property(PlayerInterface, "MinimumRate").toDouble(), 1.0);
@@ -385,7 +387,8 @@ void TestDesktop::metadataOfThePlayingFile()
     QCOMPARE(metadata.value("mpris:length").userType(), QMetaType::LongLong);
     QVERIFY(std::abs(metadata.value("mpris:length").toLongLong() - 30'000'000) < 200'000);
     const QString track = metadata.value("mpris:trackid").value<QDBusObjectPath>().path();
-    QVERIFY(track.startsWith("/org/mpris/MediaPlayer2/"));
+    // A path of the program's own: /org/mpris is not for players to use.
+    QVERIFY(track.startsWith("/org/tembro/TembroPlayer/track/"));
     QVERIFY(!track.endsWith("NoTrack"));
     QTRY_VERIFY(property(PlayerInterface, "Position").toLongLong() > 0);
     // A new file: a new track id, announced with the new title.
@@ -421,7 +424,7 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     QTRY_COMPARE(m_seeks.last(), qlonglong(12'000'000));
 
     // Ignored: another track, a negative position, a position past the end.
-    const QDBusObjectPath stale(QStringLiteral("/org/mpris/MediaPlayer2/tembro_player/track/0"));
+    const QDBusObjectPath stale(QStringLiteral("/org/tembro/TembroPlayer/track/0"));
     call(PlayerInterface, "SetPosition", {QVariant::fromValue(stale), qlonglong(3'000'000)});
     call(PlayerInterface, "SetPosition", {QVariant::fromValue(track), qlonglong(-3'000'000)});
     call(PlayerInterface, "SetPosition", {QVariant::fromValue(track), qlonglong(99'000'000)});
@@ -486,6 +489,54 @@ void TestDesktop::openUriIsRefused()
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
     QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
     QCOMPARE(m_program->window().MediaPlayer1->FileName(), QString());
+}
+
+void TestDesktop::loopAndShuffleWritesAreIgnored_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("written");
+    // The folder always loops, in the list's order.
+    QTest::newRow("loop") << "LoopStatus" << QVariant("Playlist") << QVariant("None");
+    QTest::newRow("loop one track") << "LoopStatus" << QVariant("Playlist") << QVariant("Track");
+    QTest::newRow("shuffle") << "Shuffle" << QVariant(false) << QVariant(true);
+}
+
+void TestDesktop::loopAndShuffleWritesAreIgnored()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, written);
+    startProgram(m_abc);
+    QCOMPARE(property(PlayerInterface, name), value);
+    QCOMPARE(setProperty(PlayerInterface, name, written).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(property(PlayerInterface, name), value);
+}
+
+void TestDesktop::commandsThatWouldDoNothingAreOff()
+{
+    const QString empty = m_machine->disk + "/empty";
+    QDir().mkpath(empty);
+    startProgram(empty);
+    Form1& form = m_program->window();
+    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"})
+        QVERIFY2(!property(PlayerInterface, flag).toBool(), flag);
+    // A folder with entries: they would start one now, and the desktop is told.
+    form.Dir1->setPath(m_abc);
+    QTRY_VERIFY(!m_changes.isEmpty());
+    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"}) {
+        QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
+        QVERIFY2(m_changes.last().value(flag).toBool(), flag);
+    }
+    // Back in the empty folder with a file held: Next and Previous would let it go.
+    form.play();
+    QVERIFY(!form.MediaPlayer1->FileName().isEmpty());
+    form.Dir1->setPath(empty);
+    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"})
+        QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
+    form.next();
+    QCOMPARE(form.MediaPlayer1->FileName(), QString());
+    QTRY_VERIFY(!property(PlayerInterface, "CanGoNext").toBool());
 }
 
 void TestDesktop::quitRunsTheExitStepsOnce()
