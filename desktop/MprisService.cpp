@@ -116,35 +116,22 @@ void MprisService::play()
 
 void MprisService::pause()
 {
-    if (m_player.isPlaying())
-        m_player.togglePause();
+    m_window.runRemoteCommand(RemoteCommand::Pause);
 }
 
 void MprisService::playPause()
 {
-    if (m_player.FileName().isEmpty())
-        m_window.runRemoteCommand(RemoteCommand::Play);
-    else
-        m_player.togglePause(); // as the control bar's button: it also replays a stopped file
+    m_window.runRemoteCommand(RemoteCommand::PlayPause);
 }
 
 void MprisService::stop()
 {
-    m_player.stop();
+    m_window.runRemoteCommand(RemoteCommand::Stop);
 }
 
 void MprisService::seek(qlonglong offsetUs)
 {
-    const std::optional<double> now = m_player.CurrentPosition();
-    if (!now)
-        return;
-    const double target = std::max(0.0, *now + offsetUs / MicrosecondsPerSecond);
-    // Past the end means the next file, as the desktop expects of a seek.
-    if (const auto length = lengthSeconds(); length && target > *length) {
-        next();
-        return;
-    }
-    moveTo(target);
+    m_window.runRemoteCommand(RemoteCommand::Seek, offsetUs / MicrosecondsPerSecond);
 }
 
 void MprisService::setPosition(const QDBusObjectPath& trackId, qlonglong positionUs)
@@ -155,7 +142,7 @@ void MprisService::setPosition(const QDBusObjectPath& trackId, qlonglong positio
     const double target = positionUs / MicrosecondsPerSecond;
     if (const auto length = lengthSeconds(); length && target > *length)
         return;
-    moveTo(target);
+    m_window.runRemoteCommand(RemoteCommand::SetPosition, target);
 }
 
 void MprisService::openUri(const QString&)
@@ -164,12 +151,6 @@ void MprisService::openUri(const QString&)
     if (calledFromDBus())
         sendErrorReply(QDBusError::NotSupported,
                        QStringLiteral("Tembro Player XP plays the files its lists show"));
-}
-
-void MprisService::moveTo(double seconds)
-{
-    if (m_player.setCurrentPosition(seconds))
-        noteSeek();
 }
 
 // Every move of the position asked of the player, ours or the window's (Forward, Rewind), is
@@ -249,9 +230,7 @@ double MprisService::volume() const
 
 void MprisService::setVolume(double volume)
 {
-    if (!std::isfinite(volume))
-        return;
-    m_player.setVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+    m_window.runRemoteCommand(RemoteCommand::Volume, volume);
 }
 
 bool MprisService::canSeek() const

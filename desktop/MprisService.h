@@ -74,7 +74,6 @@ private:
     void noteTrack();
     static QString fileUrl(const QString& path);
     QVariantMap metadataOfTrack() const;
-    void moveTo(double seconds);
     void noteSeek();
     std::optional<double> lengthSeconds() const;
 

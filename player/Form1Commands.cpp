@@ -24,6 +24,7 @@ struct CommandRoute {
     char letter;                 // typed while the window is active
     bool onEscape;               // Esc clicks the button
     RemoteCommand remote;        // asked for by a remote control (media keys, the desktop)
+    void (Form1::*runWithValue)(double) = nullptr; // instead of `run`, for a command's argument
 };
 
 // Typed letters are compared in this order: v, p, d, w, r, n, f, a, s.
@@ -41,6 +42,13 @@ constexpr CommandRoute commandTable[] = {
     {&Form1::halfSize, nullptr, &Form1::half, 0, false, RemoteCommand::None},
     {&Form1::halfScreen, nullptr, &Form1::halfs, 0, false, RemoteCommand::None},
     {&Form1::exitCommand, &Form1::Command7, nullptr, 0, true, RemoteCommand::Exit},
+    // The control bar's commands, also asked for by the desktop.
+    {&Form1::pause, nullptr, nullptr, 0, false, RemoteCommand::Pause},
+    {&Form1::playPause, nullptr, nullptr, 0, false, RemoteCommand::PlayPause},
+    {&Form1::stop, nullptr, nullptr, 0, false, RemoteCommand::Stop},
+    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::Seek, &Form1::seekRelative},
+    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::SetPosition, &Form1::setPosition},
+    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::Volume, &Form1::setVolume},
 };
 
 } // namespace
@@ -64,15 +72,18 @@ void Form1::connectRoutes()
     }
 }
 
-void Form1::runRemoteCommand(RemoteCommand command)
+void Form1::runRemoteCommand(RemoteCommand command, double value)
 {
     if (command == RemoteCommand::None)
         return;
     for (const CommandRoute& route : commandTable) {
-        if (route.remote == command) {
+        if (route.remote != command)
+            continue;
+        if (route.runWithValue)
+            (this->*route.runWithValue)(value);
+        else
             (this->*route.run)();
-            return;
-        }
+        return;
     }
 }
 
@@ -85,7 +96,16 @@ bool Form1::wouldAct(RemoteCommand command) const
         // With a file held they play or leave it; else they need an entry to start.
         return !MediaPlayer1->FileName().isEmpty() || File1->count() > 0;
     case RemoteCommand::Exit:
+    case RemoteCommand::Volume:
         return true;
+    case RemoteCommand::PlayPause:
+        return wouldAct(RemoteCommand::Play);
+    case RemoteCommand::Pause:
+    case RemoteCommand::Stop:
+        return !MediaPlayer1->FileName().isEmpty();
+    case RemoteCommand::Seek:
+    case RemoteCommand::SetPosition:
+        return MediaPlayer1->CurrentPosition().has_value();
     case RemoteCommand::None:
         break;
     }
