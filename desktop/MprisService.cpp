@@ -1,7 +1,5 @@
 #include "desktop/MprisService.h"
 
-#include "base/LocalFiles.h"
-
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "media/MediaPlayer.h"
@@ -10,9 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFileInfo>
 #include <QTimer>
-#include <QUrl>
 
 #include <cmath>
 
@@ -38,22 +34,20 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
-    const auto changed = [this] { announceChanges(); };
-    connect(&m_player, &MediaPlayer::playbackStarted, this, changed);
+    connect(&m_player, &MediaPlayer::fileNameChanged, this, &MprisService::onFileNameChanged);
+    connect(&m_player, &MediaPlayer::playbackStarted, this, &MprisService::onPlaybackStarted);
+    connect(&m_player, &MediaPlayer::durationChanged, this, &MprisService::onDurationChanged);
+    connect(&m_player, &MediaPlayer::tagsChanged, this, &MprisService::onTagsChanged);
+    connect(&m_player, &MediaPlayer::seekCompleted, this, &MprisService::onSeekCompleted);
+    const auto changed = [this] { announce(); };
     connect(&m_player, &MediaPlayer::pausedChanged, this, changed);
-    connect(&m_player, &MediaPlayer::durationChanged, this, changed);
     connect(&m_player, &MediaPlayer::EndOfStream, this, changed);
-    // Also the sign of a stop and of a name handed over: the position drops to 0.
+    connect(&m_player, &MediaPlayer::volumeChanged, this, changed);
+    // Also the sign of a stop: the position drops to 0.
     connect(&m_player, &MediaPlayer::positionChanged, this, changed);
-    connect(&m_player, &MediaPlayer::volumeChanged, this, [this](int percent, bool) {
-        m_volume = percent / 100.0;
-        announceChanges();
-    });
     connect(&m_window, &Form1::playlistChanged, this, changed);
-    noteTrack();
-    m_metadata = metadataOfTrack();
-    m_announced = current();
-    m_lastSeek = m_player.lastRequestedPosition();
+    m_track.startNew(m_player.FileName());
+    m_state = stateNow();
 }
 
 MprisService::~MprisService()
@@ -140,7 +134,7 @@ void MprisService::setPosition(const QDBusObjectPath& trackId, qlonglong positio
     if (trackId != this->trackId() || positionUs < 0 || !m_player.CurrentPosition())
         return;
     const double target = positionUs / MicrosecondsPerSecond;
-    if (const auto length = lengthSeconds(); length && target > *length)
+    if (const auto length = m_track.lengthSeconds(); length && target > *length)
         return;
     m_window.runRemoteCommand(RemoteCommand::SetPosition, target);
 }
@@ -153,29 +147,10 @@ void MprisService::openUri(const QString&)
                        QStringLiteral("Tembro Player XP plays the files its lists show"));
 }
 
-// Every move of the position asked of the player, ours or the window's (Forward, Rewind), is
-// told to the desktop: its position display jumps with it.
-void MprisService::noteSeek()
+QString MprisService::statusNow() const
 {
-    const std::optional<double> requested = m_player.lastRequestedPosition();
-    if (!requested || requested == m_lastSeek)
-        return;
-    m_lastSeek = requested;
-    Q_EMIT seeked(toMicroseconds(*requested));
-}
-
-std::optional<double> MprisService::lengthSeconds() const
-{
-    const double length = m_player.duration();
-    if (length > 0 && std::isfinite(length))
-        return length;
-    return std::nullopt;
-}
-
-QString MprisService::playbackStatus() const
-{
-    // Asked on every frame: what the player knows costs nothing, the engine is asked only
-    // while nothing plays.
+    // Asked on every step of the position: what the player knows costs nothing, the engine is
+    // asked only while nothing plays.
     if (m_player.isPlaying())
         return QStringLiteral("Playing");
     if (m_player.isPaused() && m_player.CurrentPosition())
@@ -183,49 +158,21 @@ QString MprisService::playbackStatus() const
     return QStringLiteral("Stopped");
 }
 
-QDBusObjectPath MprisService::trackId() const
+MprisService::State MprisService::stateNow() const
 {
-    if (m_fileName.isEmpty())
-        return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
-    return QDBusObjectPath(
-        QStringLiteral("/org/tembro/TembroPlayer/track/%1").arg(m_trackNumber));
-}
-
-QVariantMap MprisService::metadata() const
-{
-    return m_metadata;
-}
-
-// The URL of the file's own bytes, so that a name that is not UTF-8 still names the file.
-QString MprisService::fileUrl(const QString& path)
-{
-    const QByteArray bytes = LocalFiles::encode(LocalFiles::absolutePath(path));
-    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(bytes, "/"));
-}
-
-QVariantMap MprisService::metadataOfTrack() const
-{
-    QVariantMap map;
-    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId()));
-    if (m_fileName.isEmpty())
-        return map;
-    if (const auto length = lengthSeconds())
-        map.insert(QStringLiteral("mpris:length"), toMicroseconds(*length));
-    // The bare file name, as the window's title shows it.
-    map.insert(QStringLiteral("xesam:title"),
-               LocalFiles::displayText(QFileInfo(m_fileName).fileName()));
-    map.insert(QStringLiteral("xesam:url"), fileUrl(m_fileName));
-    return map;
+    State state;
+    state.status = statusNow();
+    state.volume = m_player.volume() / 100.0;
+    state.canSeek = m_player.isPlaying() || m_player.CurrentPosition().has_value();
+    state.canGoNext = m_window.wouldAct(RemoteCommand::Next);
+    state.canGoPrevious = m_window.wouldAct(RemoteCommand::Previous);
+    state.canPlay = m_window.wouldAct(RemoteCommand::Play);
+    return state;
 }
 
 qlonglong MprisService::position() const
 {
-    return toMicroseconds(m_player.CurrentPosition().value_or(0));
-}
-
-double MprisService::volume() const
-{
-    return m_volume;
+    return toMicroseconds(std::max(0.0, m_player.CurrentPosition().value_or(0)));
 }
 
 void MprisService::setVolume(double volume)
@@ -233,67 +180,66 @@ void MprisService::setVolume(double volume)
     m_window.runRemoteCommand(RemoteCommand::Volume, volume);
 }
 
-bool MprisService::canSeek() const
+// A new name: a new track, whose length and tags are not known until it plays (the player
+// still tells the last file's until then).
+void MprisService::onFileNameChanged(const QString& name)
 {
-    return m_player.isPlaying() || m_player.CurrentPosition().has_value();
+    m_trackBegan = false;
+    announce(m_track.startNew(name));
 }
 
-// The metadata is made again only when the track or its length changes, not on every frame.
-void MprisService::noteTrack()
+void MprisService::onPlaybackStarted()
 {
-    const double length = m_player.duration();
-    if (m_player.FileName() == m_fileName && length == m_length)
-        return;
-    if (m_player.FileName() != m_fileName) {
-        m_fileName = m_player.FileName();
-        ++m_trackNumber;
-    }
-    m_length = length;
-    m_metadata = metadataOfTrack();
+    m_trackBegan = true;
+    // Asked of the engine: at a gapless advance the player still holds the last file's length.
+    bool changed = m_track.setLength(m_player.lengthNow());
+    changed |=
+        m_track.setTags({m_player.tag("title"), m_player.tag("artist"), m_player.tag("album")});
+    announce(changed);
 }
 
-bool MprisService::canGoNext() const
+void MprisService::onDurationChanged(double seconds)
 {
-    return m_window.wouldAct(RemoteCommand::Next);
+    if (m_trackBegan)
+        announce(m_track.setLength(seconds));
 }
 
-bool MprisService::canGoPrevious() const
+void MprisService::onTagsChanged()
 {
-    return m_window.wouldAct(RemoteCommand::Previous);
+    if (m_trackBegan)
+        announce(m_track.setTags(
+            {m_player.tag("title"), m_player.tag("artist"), m_player.tag("album")}));
 }
 
-bool MprisService::canPlay() const
+// Where the seek really landed, as the engine tells it: a seek past the end goes on to another
+// file instead, and the Metadata change tells of that.
+void MprisService::onSeekCompleted(double seconds)
 {
-    return m_window.wouldAct(RemoteCommand::Play);
+    announce();
+    // An mp3's first samples may lie a little before 0; the desktop knows no such positions.
+    if (!m_registeredName.isEmpty())
+        Q_EMIT seeked(toMicroseconds(std::max(0.0, seconds)));
 }
 
-MprisService::Announced MprisService::current() const
+void MprisService::announce(bool metadataChanged)
 {
-    return {playbackStatus(), m_metadata, m_volume, canSeek(), canGoNext(), canGoPrevious(),
-            canPlay()};
-}
-
-void MprisService::announceChanges()
-{
-    noteTrack();
-    noteSeek();
-    const Announced now = current();
+    const State now = stateNow();
     QVariantMap changed;
-    if (now.status != m_announced.status)
+    if (metadataChanged)
+        changed.insert(QStringLiteral("Metadata"), m_track.metadata());
+    if (now.status != m_state.status)
         changed.insert(QStringLiteral("PlaybackStatus"), now.status);
-    if (now.metadata != m_announced.metadata)
-        changed.insert(QStringLiteral("Metadata"), now.metadata);
-    if (now.volume != m_announced.volume)
+    if (now.volume != m_state.volume)
         changed.insert(QStringLiteral("Volume"), now.volume);
-    if (now.canSeek != m_announced.canSeek)
+    if (now.canSeek != m_state.canSeek)
         changed.insert(QStringLiteral("CanSeek"), now.canSeek);
-    if (now.canGoNext != m_announced.canGoNext)
+    if (now.canGoNext != m_state.canGoNext)
         changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
-    if (now.canGoPrevious != m_announced.canGoPrevious)
+    if (now.canGoPrevious != m_state.canGoPrevious)
         changed.insert(QStringLiteral("CanGoPrevious"), now.canGoPrevious);
-    if (now.canPlay != m_announced.canPlay)
+    if (now.canPlay != m_state.canPlay)
         changed.insert(QStringLiteral("CanPlay"), now.canPlay);
-    m_announced = now;
+    m_state = now;
     if (changed.isEmpty() || m_registeredName.isEmpty())
         return;
     QDBusMessage signal =

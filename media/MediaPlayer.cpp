@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstring>
+
 Q_LOGGING_CATEGORY(lcPlayer, "tembro.player", QtWarningMsg)
 
 namespace {
@@ -179,6 +181,9 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
         m_engine->observe(name, MPV_FORMAT_FLAG);
     m_engine->observe("volume", MPV_FORMAT_DOUBLE);
     m_engine->observe("current-ao", MPV_FORMAT_STRING);
+    for (const char* name : {"metadata/by-key/title", "metadata/by-key/artist",
+                             "metadata/by-key/album"})
+        m_engine->observe(name, MPV_FORMAT_STRING);
     m_engine->setWakeup([this] {
         // On mpv's threads: only post to the GUI thread, and only when no drain is pending
         // already, so a flood of events never floods the event queue.
@@ -261,6 +266,7 @@ void MediaPlayer::setFileName(const QString& name)
     m_nextFileName.clear(); // the window tells the next name again
     if (!playQueuedEntry(name))
         load(name);
+    Q_EMIT fileNameChanged(name);
 }
 
 bool MediaPlayer::playQueuedEntry(const QString& name)
@@ -509,10 +515,12 @@ void MediaPlayer::requestPosition()
 void MediaPlayer::handlePositionReply(const mpv_event& event)
 {
     // A reply asked for before a stop or another file is no longer the position.
-    if (event.reply_userdata != m_positionEpoch)
+    if ((event.reply_userdata & ~SeekLandedReply) != m_positionEpoch)
         return;
     const auto& reply = *static_cast<const mpv_event_property*>(event.data);
     const bool known = event.error >= 0 && reply.format == MPV_FORMAT_DOUBLE;
+    if (known && (event.reply_userdata & SeekLandedReply))
+        Q_EMIT seekCompleted(*static_cast<const double*>(reply.data));
     Q_EMIT positionChanged(known ? *static_cast<const double*>(reply.data) : 0);
 }
 
@@ -536,6 +544,8 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         if (m_loaded && !m_playedSomething && m_currentEntryId >= 0 &&
             m_startedEntryId == m_currentEntryId)
             notePlaybackBegan();
+        else if (m_loaded && m_playedSomething && m_startedEntryId == m_currentEntryId)
+            requestSeekLanding();
         break;
     case MPV_EVENT_END_FILE:
         handleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
@@ -624,6 +634,8 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
     else if (property.format == MPV_FORMAT_FLAG)
         flag = *static_cast<const int*>(property.data) != 0;
 
+    if (handleTagProperty(property))
+        return;
     const QByteArray name(property.name);
     if (name == "time-pos") {
         m_positionMoved = true;
@@ -820,4 +832,37 @@ void MediaPlayer::emitMouseDown(const QMouseEvent* event)
     const QPointF at = mapFromGlobal(event->globalPosition());
     Q_EMIT MouseDown(buttonValue(event->button()), shiftValue(event->modifiers()),
                      static_cast<float>(at.x()), static_cast<float>(at.y()));
+}
+
+std::optional<double> MediaPlayer::lengthNow() const
+{
+    // duration() follows mpv's reports, which at a gapless advance come after the new file has
+    // begun: until then it is the last file's.
+    if (!m_engine || !m_loaded || !m_playedSomething)
+        return std::nullopt;
+    return m_engine->getDouble("duration");
+}
+
+// Playback restarted within the file playing: a seek landed. Where exactly is asked of mpv, not
+// taken from the request: a seek lands on a frame or packet, and before the start means 0.
+void MediaPlayer::requestSeekLanding()
+{
+    m_engine->requestDouble("time-pos", m_positionEpoch | SeekLandedReply);
+}
+
+bool MediaPlayer::handleTagProperty(const mpv_event_property& property)
+{
+    static constexpr char Prefix[] = "metadata/by-key/";
+    if (std::strncmp(property.name, Prefix, sizeof Prefix - 1) != 0)
+        return false;
+    const QByteArray key(property.name + sizeof Prefix - 1);
+    // A file without the tag, or none loaded: no value, not the last file's.
+    QString value;
+    if (property.format == MPV_FORMAT_STRING)
+        value = QString::fromUtf8(*static_cast<const char* const*>(property.data));
+    if (m_tags.value(key) != value) {
+        m_tags.insert(key, value);
+        Q_EMIT tagsChanged();
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -193,4 +194,27 @@ private:
     bool m_pictureChanged = false; // in the batch of events being read
 
     friend class VideoWindow;
+
+    // Told to the desktop: the name set, the position where a seek really landed, the tags.
+public:
+    // A tag of the file playing ("title", "artist", "album"); empty when it has none.
+    QString tag(const QByteArray& key) const { return m_tags.value(key); }
+    int volume() const { return m_volume; }
+    // The length of the file playing, asked of the engine; nothing when no file has begun.
+    std::optional<double> lengthNow() const;
+
+Q_SIGNALS:
+    // A name was set (also "", and the same name again): another file, or none.
+    void fileNameChanged(const QString& name);
+    // Playback restarted within the file playing after a seek, at this position (from mpv).
+    void seekCompleted(double seconds);
+    // The file's tags became known, or changed.
+    void tagsChanged();
+
+private:
+    // Replies that carry this bit tell the position where a seek landed.
+    static constexpr uint64_t SeekLandedReply = uint64_t(1) << 63;
+    void requestSeekLanding();
+    bool handleTagProperty(const struct mpv_event_property& property);
+    QHash<QByteArray, QString> m_tags;
 };

@@ -92,6 +92,8 @@ private Q_SLOTS:
     void playPauseWithNothingLoadedRunsPlay();
     void metadataOfThePlayingFile();
     void seekAndSetPositionMoveThePosition();
+    void forwardPastTheEndTellsNoSeek();
+    void gaplessAdvanceTellsTheNewLengthOnly();
     void volumeFromTheDesktop();
     void openUriIsRefused();
     void loopAndShuffleWritesAreIgnored_data();
@@ -117,6 +119,7 @@ private:
     QDBusMessage setProperty(const QString& interface, const QString& name, const QVariant& value);
     void startProgram(const QString& folder);
     void playPaused(const QString& name, double at);
+    qlonglong landedAt() const;
 
     std::unique_ptr<FakeMachine> m_machine;
     std::unique_ptr<Program> m_program;
@@ -239,15 +242,24 @@ void TestDesktop::playPaused(const QString& name, double at)
     player.togglePause();
     QTRY_VERIFY(player.isPaused());
     player.setCurrentPosition(at);
-    // The desktop hears of that seek too; and the paused position settles where the seek lands.
-    QTRY_VERIFY(m_seeks.contains(qlonglong(std::llround(at * 1e6))));
+    // The desktop hears of that seek too, where it landed; and the paused position settles there.
+    QTRY_COMPARE(m_seeks.size(), 1);
     double last = -1;
     const auto settled = [&] {
         const double now = player.CurrentPosition().value_or(-2);
         return std::exchange(last, now) == now;
     };
     QTRY_VERIFY(settled());
+    QCOMPARE(m_seeks.last(), landedAt());
     m_seeks.clear();
+}
+
+// Where the paused player stands, as the engine tells it (an mp3's priming samples put its
+// start a little before 0: the desktop is told 0 there).
+qlonglong TestDesktop::landedAt() const
+{
+    const double seconds = m_program->window().MediaPlayer1->CurrentPosition().value_or(-1);
+    return qlonglong(std::llround(std::max(0.0, seconds) * 1e6));
 }
 
 void TestDesktop::identityOnTheBus()
@@ -407,21 +419,32 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     playPaused(m_abc + "/c long.mp3", 10);
     const double before = *player.CurrentPosition();
     const auto requested = [&] { return player.lastRequestedPosition().value_or(-1); };
+    // Each seek is told once, with the position where the engine restarted, not the one asked.
+    const auto toldOnceWhereItLanded = [&](int seeksBefore) {
+        QTRY_COMPARE(m_seeks.size(), seeksBefore + 1);
+        QTRY_COMPARE(m_seeks.last(), landedAt());
+    };
 
     call(PlayerInterface, "Seek", {qlonglong(5'000'000)});
     QVERIFY(std::abs(requested() - (before + 5.0)) < 0.01);
-    QTRY_COMPARE(m_seeks.size(), 1);
-    QCOMPARE(m_seeks.last(), qlonglong(std::llround(requested() * 1e6)));
+    toldOnceWhereItLanded(0);
 
+    // Before the start: it lands at 0, and the desktop is told 0, not a negative position.
     call(PlayerInterface, "Seek", {std::numeric_limits<qlonglong>::min()});
-    QCOMPARE(requested(), 0.0); // not before the start
+    QCOMPARE(requested(), 0.0);
+    toldOnceWhereItLanded(1);
+    QCOMPARE(m_seeks.last(), 0);
+    m_program->window().rewind(); // the window's Rewind at 0 asks for 15 s before the start
+    QVERIFY(requested() < -14.0);
+    toldOnceWhereItLanded(2);
+    QCOMPARE(m_seeks.last(), 0);
 
     const QDBusObjectPath track = mapOf(property(PlayerInterface, "Metadata"))
                                       .value("mpris:trackid")
                                       .value<QDBusObjectPath>();
     call(PlayerInterface, "SetPosition", {QVariant::fromValue(track), qlonglong(12'000'000)});
     QCOMPARE(requested(), 12.0);
-    QTRY_COMPARE(m_seeks.last(), qlonglong(12'000'000));
+    toldOnceWhereItLanded(3);
 
     // Ignored: another track, a negative position, a position past the end.
     const QDBusObjectPath stale(QStringLiteral("/org/tembro/TembroPlayer/track/0"));
@@ -434,7 +457,7 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     // Forward, the window's own seek, is told too.
     m_program->window().forward();
     QVERIFY(requested() > 20.0);
-    QTRY_COMPARE(m_seeks.last(), qlonglong(std::llround(requested() * 1e6)));
+    toldOnceWhereItLanded(4);
 
     // And a drag of the control bar's slider, back to near the start (the file was handed to
     // the player directly: the window's Play would have shown it).
@@ -447,20 +470,74 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     option.maximum = slider->maximum();
     option.sliderPosition = slider->sliderPosition();
     const QPoint grip =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
             .center();
-    const int seeksBefore = m_seeks.size();
     QTest::mousePress(slider, Qt::LeftButton, {}, grip);
     QTest::mouseMove(slider, QPoint(2, grip.y()));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(2, grip.y()));
     QVERIFY(requested() < 5.0);
-    QTRY_VERIFY(m_seeks.size() > seeksBefore);
-    QCOMPARE(m_seeks.last(), qlonglong(std::llround(requested() * 1e6)));
+    toldOnceWhereItLanded(5);
 
-    // Past the end: the next file, as the desktop expects.
+    // Past the end: the next file, as the desktop expects; its Metadata tells of it, no Seeked.
     m_program->window().CurrentIndex = 2;
+    m_changes.clear();
     call(PlayerInterface, "Seek", {qlonglong(3'600'000'000)});
     QCOMPARE(player.FileName(), m_abc + "/a.mp3");
+    QTRY_VERIFY(std::any_of(m_changes.cbegin(), m_changes.cend(), [](const QVariantMap& change) {
+        return mapOf(change.value("Metadata")).contains("mpris:length");
+    }));
+    QCOMPARE(m_seeks.size(), 6);
+}
+
+void TestDesktop::gaplessAdvanceTellsTheNewLengthOnly()
+{
+    // From a 30 s file on to a 1 s one, queued ahead and joined without a gap.
+    const QString folder = m_machine->disk + "/gapless";
+    copyFixture("long.mp3", folder + "/1 long.mp3");
+    copyFixture("tone.mp3", folder + "/2 tone.mp3");
+    startProgram(folder);
+    Form1& form = m_program->window();
+    MediaPlayer& player = *form.MediaPlayer1;
+    form.play();
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:length"));
+    QTRY_COMPARE(player.queuedFileName(), folder + "/2 tone.mp3");
+    m_changes.clear();
+    player.setCurrentPosition(29.0);
+    QTRY_VERIFY(std::any_of(m_changes.cbegin(), m_changes.cend(), [](const QVariantMap& change) {
+        return mapOf(change.value("Metadata")).value("mpris:length").toLongLong() > 0 &&
+               mapOf(change.value("Metadata")).value("xesam:title") == "2 tone.mp3";
+    }));
+    int told = 0;
+    for (const QVariantMap& change : m_changes) {
+        const QVariantMap metadata = mapOf(change.value("Metadata"));
+        if (metadata.value("xesam:title") != "2 tone.mp3")
+            continue;
+        ++told;
+        // No length until the new file's is known; never the last file's.
+        if (metadata.contains("mpris:length"))
+            QVERIFY(metadata.value("mpris:length").toLongLong() < 2'000'000);
+    }
+    // Once when it began, at most once more when its length came.
+    QVERIFY(told >= 1 && told <= 2);
+}
+
+void TestDesktop::forwardPastTheEndTellsNoSeek()
+{
+    // The window's Forward past the end of a file: the player ends it and goes on to the next.
+    startProgram(m_abc);
+    Form1& form = m_program->window();
+    MediaPlayer& player = *form.MediaPlayer1;
+    form.CurrentIndex = 1; // the advance starts the same file again, from its start
+    playPaused(m_abc + "/c long.mp3", 25);
+    player.togglePause();
+    form.forward();
+    QTRY_COMPARE(form.CurrentIndex, qint16(2));
+    QTRY_VERIFY(player.CurrentPosition().has_value());
+    // A later seek in the new file is told: none came before it.
+    form.rewind();
+    QTRY_COMPARE(m_seeks.size(), 1);
+    QVERIFY(m_seeks.first() >= 0 && m_seeks.first() < 100'000);
 }
 
 void TestDesktop::volumeFromTheDesktop()
