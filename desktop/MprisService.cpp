@@ -1,5 +1,6 @@
 #include "desktop/MprisService.h"
 
+#include "desktop/EmbeddedCover.h"
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "media/MediaPlayer.h"
@@ -185,6 +186,7 @@ void MprisService::setVolume(double volume)
 void MprisService::onFileNameChanged(const QString& name)
 {
     m_trackBegan = false;
+    m_cover.remove(); // the last file's cover is shown no longer
     announce(m_track.startNew(name));
 }
 
@@ -193,8 +195,8 @@ void MprisService::onPlaybackStarted()
     m_trackBegan = true;
     // Asked of the engine: at a gapless advance the player still holds the last file's length.
     bool changed = m_track.setLength(m_player.lengthNow());
-    changed |=
-        m_track.setTags({m_player.tag("title"), m_player.tag("artist"), m_player.tag("album")});
+    changed |= m_track.setTags(tagsNow());
+    changed |= m_track.setArtUrl(coverUrlNow());
     announce(changed);
 }
 
@@ -207,8 +209,18 @@ void MprisService::onDurationChanged(double seconds)
 void MprisService::onTagsChanged()
 {
     if (m_trackBegan)
-        announce(m_track.setTags(
-            {m_player.tag("title"), m_player.tag("artist"), m_player.tag("album")}));
+        announce(m_track.setTags(tagsNow()));
+}
+
+MprisTrack::Tags MprisService::tagsNow() const
+{
+    return {m_player.tag("title"), m_player.tag("artist"), m_player.tag("album")};
+}
+
+QString MprisService::coverUrlNow()
+{
+    const std::optional<EmbeddedCover> cover = EmbeddedCover::fromFile(m_track.fileName());
+    return cover ? m_cover.show(*cover) : QString();
 }
 
 // Where the seek really landed, as the engine tells it: a seek past the end goes on to another

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/MprisCoverFile.h"
 #include "desktop/MprisTrack.h"
 
 #include <QDBusConnection>
@@ -75,6 +76,8 @@ private:
     void onPlaybackStarted();
     void onDurationChanged(double seconds);
     void onTagsChanged();
+    MprisTrack::Tags tagsNow() const;
+    QString coverUrlNow();
     void onSeekCompleted(double seconds);
     // Tells the desktop, in one PropertiesChanged, what differs from what it was told last.
     void announce(bool metadataChanged = false);
@@ -85,5 +88,6 @@ private:
     QString m_registeredName;
     State m_state;
     MprisTrack m_track;
+    MprisCoverFile m_cover;
     bool m_trackBegan = false; // the file named last has begun to play
 };

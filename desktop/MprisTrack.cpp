@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QStringList>
-#include <QUrl>
 
 #include <cmath>
 
@@ -66,8 +65,9 @@ QDBusObjectPath MprisTrack::id() const
 
 QString MprisTrack::fileUrl(const QString& path)
 {
+    // QByteArray's own encoding: QUrl's takes text, and would make each stray byte U+FFFD.
     const QByteArray bytes = LocalFiles::encode(LocalFiles::absolutePath(path));
-    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(bytes, "/"));
+    return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
 }
 
 QVariantMap MprisTrack::metadata() const

@@ -7,10 +7,12 @@
 
 #include "app/Module1.h"
 #include "app/Program.h"
+#include "base/LocalFiles.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
 #include "desktop/DesktopIntegration.h"
+#include "desktop/EmbeddedCover.h"
 #include "desktop/MprisService.h"
 #include "desktop/ScreenSaverGuard.h"
 #include "media/MediaPlayer.h"
@@ -32,6 +34,10 @@
 
 #include <cmath>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -75,6 +81,46 @@ QVariantMap mapOf(const QVariant& value)
     return value.toMap();
 }
 
+// ID3v2 tags made by hand, good and bad, for the cover reader.
+QByteArray syncsafe(quint32 size)
+{
+    const char bytes[] = {char((size >> 21) & 0x7f), char((size >> 14) & 0x7f),
+                          char((size >> 7) & 0x7f), char(size & 0x7f)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray bigEndian(quint32 size, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((size >> (8 * i)) & 0xff));
+    return out;
+}
+
+QByteArray tag(int version, const QByteArray& frames, quint8 flags = 0)
+{
+    const char header[] = {'I', 'D', '3', char(version), 0, char(flags)};
+    return QByteArray(header, 6) + syncsafe(quint32(frames.size())) + frames;
+}
+
+QByteArray frame(int version, const QByteArray& id, const QByteArray& body, quint16 flags = 0)
+{
+    if (version == 2)
+        return id + bigEndian(quint32(body.size()), 3) + body;
+    const QByteArray size =
+        version == 4 ? syncsafe(quint32(body.size())) : bigEndian(quint32(body.size()), 4);
+    return id + size + bigEndian(flags, 2) + body;
+}
+
+const QByteArray Jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + "a small picture";
+const QByteArray Png = QByteArray("\x89PNG\r\n\x1a\n", 8) + "another one";
+
+QByteArray apic(quint8 type, const QByteArray& picture, const QByteArray& description = "front")
+{
+    return QByteArray(1, 0) + "image/jpeg" + QByteArray(1, 0) + char(type) + description +
+           QByteArray(1, 0) + picture;
+}
+
 } // namespace
 
 class TestDesktop : public QObject {
@@ -91,6 +137,10 @@ private Q_SLOTS:
     void playPauseStopAsTheControlBar();
     void playPauseWithNothingLoadedRunsPlay();
     void metadataOfThePlayingFile();
+    void metadataOfATaggedFileWithItsCover();
+    void urlOfANameThatIsNotUtf8();
+    void coverReadFromTheTag_data();
+    void coverReadFromTheTag();
     void seekAndSetPositionMoveThePosition();
     void forwardPastTheEndTellsNoSeek();
     void gaplessAdvanceTellsTheNewLengthOnly();
@@ -125,6 +175,7 @@ private:
     std::unique_ptr<Program> m_program;
     std::unique_ptr<DesktopIntegration> m_desktop;
     QTemporaryDir m_programFolder;
+    QTemporaryDir m_cache; // $XDG_CACHE_HOME
     QString m_abc;
     int m_ends = 0;
     QList<QVariantMap> m_changes; // PropertiesChanged as the client saw them
@@ -137,6 +188,8 @@ private:
 
 void TestDesktop::initTestCase()
 {
+    QVERIFY(m_cache.isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
     QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run under dbus-run-session");
     m_saverBus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("saver"));
@@ -171,7 +224,7 @@ void TestDesktop::init()
 
 void TestDesktop::startProgram(const QString& folder)
 {
-    makeFile(m_programFolder.path() + "/dir", '"' + QFile::encodeName(folder) + "\"\r\n");
+    makeFile(m_programFolder.path() + "/dir", '"' + LocalFiles::encode(folder) + "\"\r\n");
     QFile::remove(m_programFolder.path() + "/sk");
     m_ends = 0;
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
@@ -410,6 +463,139 @@ void TestDesktop::metadataOfThePlayingFile()
     }));
     const QVariantMap next = mapOf(property(PlayerInterface, "Metadata"));
     QVERIFY(next.value("mpris:trackid").value<QDBusObjectPath>().path() != track);
+}
+
+void TestDesktop::metadataOfATaggedFileWithItsCover()
+{
+    copyFixture("tagged.mp3", m_abc + "/0 tagged.mp3");
+    startProgram(m_abc);
+    Form1& form = m_program->window();
+    form.play();
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:artUrl"));
+    const QVariantMap metadata = mapOf(property(PlayerInterface, "Metadata"));
+    QCOMPARE(metadata.value("xesam:title").toString(), QStringLiteral("Sine at 330 Hz"));
+    QCOMPARE(metadata.value("xesam:artist").toStringList(), QStringList{"Tembro Test Tones"});
+    QCOMPARE(metadata.value("xesam:album").toString(), QStringLiteral("Fixtures Vol. 1"));
+    // The cover as a file of this user's alone, in the cache folder, holding the picture.
+    const QString cover = QUrl(metadata.value("mpris:artUrl").toString()).toLocalFile();
+    QCOMPARE(QFileInfo(cover).path(), m_cache.path() + "/tembro-player");
+    QCOMPARE(QFile::permissions(cover),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile picture(cover);
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    QFile original(fixture("pictures/sky.jpg"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(picture.readAll(), original.readAll());
+
+    // A file without tags: its name for a title, no cover; the last one's file is gone.
+    form.next();
+    QTRY_COMPARE(mapOf(property(PlayerInterface, "Metadata")).value("xesam:title").toString(),
+                 QStringLiteral("a.mp3"));
+    QVERIFY(!QFile::exists(cover));
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:length"));
+    const QVariantMap untagged = mapOf(property(PlayerInterface, "Metadata"));
+    for (const char* key : {"xesam:artist", "xesam:album", "mpris:artUrl"})
+        QVERIFY2(!untagged.contains(key), key);
+    QCOMPARE(untagged.value("xesam:title").toString(), QStringLiteral("a.mp3"));
+    QCOMPARE(QDir(m_cache.path() + "/tembro-player").entryList(QDir::Files), QStringList());
+}
+
+void TestDesktop::urlOfANameThatIsNotUtf8()
+{
+    QByteArray folder = QFile::encodeName(m_machine->disk);
+    folder.append("/utf8\xff", 6);
+    QByteArray file = folder;
+    file.append("/a\xff\xfe.mp3", 8);
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    QFile sound(fixture("long.mp3"));
+    QVERIFY(sound.open(QIODevice::ReadOnly));
+    QFile copy;
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0 && copy.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    QVERIFY(copy.write(sound.readAll()) == sound.size());
+    copy.close();
+    startProgram(LocalFiles::decode(folder));
+    m_program->window().play();
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("xesam:url"));
+    const QString url = mapOf(property(PlayerInterface, "Metadata")).value("xesam:url").toString();
+    // The raw bytes, percent-encoded: the URL names the file itself.
+    QCOMPARE(url, "file://" + QString::fromLatin1(file.toPercentEncoding("/")));
+    QVERIFY(url.endsWith("/utf8%FF/a%FF%FE.mp3"));
+    const QByteArray named = QByteArray::fromPercentEncoding(url.mid(7).toLatin1());
+    QCOMPARE(named, file);
+    QVERIFY(::access(named.constData(), R_OK) == 0);
+    // The title may show what cannot be decoded as U+FFFD.
+    QCOMPARE(mapOf(property(PlayerInterface, "Metadata")).value("xesam:title").toString(),
+             QStringLiteral("a\uFFFD\uFFFD.mp3"));
+}
+
+void TestDesktop::coverReadFromTheTag_data()
+{
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QByteArray>("picture"); // empty: none
+    QTest::newRow("v2.3 front cover") << tag(3, frame(3, "APIC", apic(3, Jpeg))) << Jpeg;
+    QTest::newRow("v2.4, after a title and its padding")
+        << tag(4,
+               frame(4, "TIT2", "\x03title") + frame(4, "APIC", apic(3, Png)) + QByteArray(64, 0))
+        << Png;
+    QTest::newRow("v2.2 PIC") << tag(2, frame(2, "PIC",
+                                              QByteArray(1, 0) + "PNG" + char(3) + "d" +
+                                                  QByteArray(1, 0) + Png))
+                              << Png;
+    QTest::newRow("the front cover before another picture")
+        << tag(3, frame(3, "APIC", apic(4, Png)) + frame(3, "APIC", apic(3, Jpeg))) << Jpeg;
+    QTest::newRow("another picture when no front cover")
+        << tag(3, frame(3, "APIC", apic(4, Png))) << Png;
+    QTest::newRow("UTF-16 description")
+        << tag(3, frame(3, "APIC",
+                        QByteArray(1, 1) + "image/png" + QByteArray(1, 0) + char(3) +
+                            QByteArray("\xff\xfe\x41\x00\x00\x00", 6) + Png))
+        << Png;
+    QTest::newRow("v2.4 with a data length before it")
+        << tag(4, frame(4, "APIC", syncsafe(100) + apic(3, Jpeg), 0x0001)) << Jpeg;
+    // Unsynchronised: each 0xFF the picture holds is followed by a 0x00 in the tag; the tag's
+    // size counts them, the frame's does not.
+    QByteArray unsynchronised = tag(3, frame(3, "APIC", apic(3, Jpeg)), 0x80);
+    unsynchronised.replace(QByteArray("\xff\xd8\xff", 3), QByteArray("\xff\x00\xd8\xff\x00", 5));
+    unsynchronised.replace(6, 4, syncsafe(quint32(unsynchronised.size() - 10)));
+    QTest::newRow("unsynchronised") << unsynchronised << Jpeg;
+
+    QTest::newRow("no tag") << QByteArray("\xff\xfb\x90\x00 sound") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("header alone") << QByteArray("ID3\x03\x00\x00", 6) << QByteArray();
+    QTest::newRow("tag shorter than it says")
+        << tag(3, frame(3, "APIC", apic(3, Jpeg))).chopped(5) << QByteArray();
+    QByteArray notSyncsafe = tag(3, frame(3, "APIC", apic(3, Jpeg)));
+    notSyncsafe[6] = char(0xff);
+    QTest::newRow("size not syncsafe") << notSyncsafe << QByteArray();
+    QTest::newRow("frame runs past the tag")
+        << tag(3, "APIC" + bigEndian(0x7fffffff, 4) + "\0\0" + apic(3, Jpeg)) << QByteArray();
+    QTest::newRow("description never ends")
+        << tag(3, frame(3, "APIC",
+                        QByteArray(1, 0) + "image/jpeg" + QByteArray(1, 0) + char(3) + "no end"))
+        << QByteArray();
+    QTest::newRow("not a picture")
+        << tag(3, frame(3, "APIC", apic(3, "GIF89a..."))) << QByteArray();
+    QTest::newRow("compressed") << tag(3, frame(3, "APIC", apic(3, Jpeg), 0x0080)) << QByteArray();
+    QTest::newRow("unknown encoding")
+        << tag(3, frame(3, "APIC", QByteArray(1, 7) + apic(3, Jpeg).mid(1))) << QByteArray();
+    QTest::newRow("empty frame") << tag(3, frame(3, "APIC", {})) << QByteArray();
+    QTest::newRow("extended header larger than the tag")
+        << tag(3, bigEndian(5000, 4) + frame(3, "APIC", apic(3, Jpeg)), 0x40) << QByteArray();
+    QTest::newRow("version 5") << tag(5, frame(4, "APIC", apic(3, Jpeg))) << QByteArray();
+}
+
+void TestDesktop::coverReadFromTheTag()
+{
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, picture);
+    const std::optional<EmbeddedCover> cover = EmbeddedCover::fromTag(tag);
+    QCOMPARE(cover.has_value(), !picture.isEmpty());
+    if (cover)
+        QCOMPARE(cover->data, picture);
+    // Every cut of the tag is read without harm too.
+    for (qsizetype cut = 0; cut < tag.size(); cut += 3)
+        EmbeddedCover::fromTag(tag.left(cut));
 }
 
 void TestDesktop::seekAndSetPositionMoveThePosition()
