@@ -228,6 +228,7 @@ void MediaPlayer::createVideoWidget(bool withSurface)
         connect(m_surface, &VideoSurface::mousePressed, this, &MediaPlayer::pressOnPicture);
         connect(m_surface, &VideoSurface::doubleClicked, this, &MediaPlayer::leaveSeparateWindow);
         connect(m_surface, &VideoSurface::escapePressed, this, &MediaPlayer::leaveSeparateWindow);
+        connect(m_surface, &VideoSurface::keyPressed, this, &MediaPlayer::passOwnWindowKey);
         m_surfaceContainer = QWidget::createWindowContainer(m_surface, this);
         m_surfaceContainer->setObjectName(QStringLiteral("videoSurface"));
     } else {
@@ -749,6 +750,7 @@ bool MediaPlayer::setDisplaySize(int size)
         m_window = new VideoWindow(this);
         connect(m_window, &VideoWindow::leaveRequested, this, &MediaPlayer::leaveSeparateWindow);
         connect(m_window, &VideoWindow::mousePressed, this, &MediaPlayer::emitMouseDown);
+        connect(m_window, &VideoWindow::keyPressed, this, &MediaPlayer::passOwnWindowKey);
     }
     QWidget* video = videoWidget();
     if (video->parentWidget() != m_window)
@@ -865,4 +867,12 @@ bool MediaPlayer::handleTagProperty(const mpv_event_property& property)
         Q_EMIT tagsChanged();
     }
     return true;
+}
+
+void MediaPlayer::passOwnWindowKey(QKeyEvent* event)
+{
+    // The picture's own window has no commands of its own but Esc: the window the player lives
+    // in decides what its keys do there.
+    if (m_displaySize == FullScreen || m_displaySize == HalfScreen)
+        Q_EMIT keyTypedInOwnWindow(*event);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ControlBar;
+class QKeyEvent;
 class MpvEngine;
 class QWindow;
 class VideoSurface;
@@ -202,6 +203,8 @@ public:
     int volume() const { return m_volume; }
     // The length of the file playing, asked of the engine; nothing when no file has begun.
     std::optional<double> lengthNow() const;
+    // Puts the picture back into the player's area from full screen or half screen, as Esc.
+    void returnToArea() { leaveSeparateWindow(); }
 
 Q_SIGNALS:
     // A name was set (also "", and the same name again): another file, or none.
@@ -210,8 +213,12 @@ Q_SIGNALS:
     void seekCompleted(double seconds);
     // The file's tags became known, or changed.
     void tagsChanged();
+    // A key typed while the picture has a window of its own (full screen, half screen), other
+    // than Esc, which puts it back.
+    void keyTypedInOwnWindow(const QKeyEvent& key);
 
 private:
+    void passOwnWindowKey(QKeyEvent* event);
     // Replies that carry this bit tell the position where a seek landed.
     static constexpr uint64_t SeekLandedReply = uint64_t(1) << 63;
     void requestSeekLanding();

@@ -70,6 +70,8 @@ public:
     void previous();
     void next();
     void fullScreen();
+    // f over the picture in its own window: full screen goes back, half screen goes full.
+    void fullScreenOrBack();
     void originalSize();
     void halfSize();
     void halfScreen();
@@ -161,6 +163,7 @@ private:
     void queueNextEntry();
     void seekBy(QPushButton* button, double seconds);
     bool runKeyCommand(const QKeyEvent& key);
+    void runPictureWindowKey(const QKeyEvent& key);
     bool handleTypedCharacter(QChar character);
     bool clickEscapeButton();
     void noteFirstDelivery(const QEvent* event, QWidget* receiver);

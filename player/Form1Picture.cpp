@@ -67,6 +67,14 @@ void Form1::fullScreen()
     ori->setChecked(false);
 }
 
+void Form1::fullScreenOrBack()
+{
+    if (MediaPlayer1->displaySize() == MediaPlayer::FullScreen)
+        MediaPlayer1->returnToArea();
+    else
+        fullScreen();
+}
+
 void Form1::originalSize()
 {
     if (!MediaPlayer1->setDisplaySize(MediaPlayer::FitToArea))

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void menuCommandAfterARightClickMovesTheFocus();
     void separateWindowAndBack_data();
     void separateWindowAndBack();
+    void keysOfTheWindowOverThePictureInItsOwnWindow_data();
+    void keysOfTheWindowOverThePictureInItsOwnWindow();
     void escapeTypedWithTheSwitchNeverExits_data();
     void escapeTypedWithTheSwitchNeverExits();
     void hiddenPictureDoesNotHoldUpPlayback();
@@ -253,6 +255,57 @@ void TestVideoSurface::separateWindowAndBack()
     QCOMPARE(m_ends, 0);
     typeKeys({"Escape"}); // back in the window, Esc is Exit again
     QTRY_COMPARE(m_ends, 1);
+}
+
+void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("focus");     // the command's button, as when typed in the window
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<int>("displaySize"); // 4: back in the player's area
+    for (const char* size : {"full", "halfs"}) {
+        const int own = QByteArray(size) == "full" ? 3 : 7;
+        QTest::addRow("%s, space pauses", size) << size << "space" << "Drive1" << true << own;
+        QTest::addRow("%s, p", size) << size << "p" << "Command2" << false << own;
+        QTest::addRow("%s, d", size) << size << "d" << "Command8" << false << own;
+        QTest::addRow("%s, w", size) << size << "w" << "Command9" << false << own;
+        QTest::addRow("%s, r", size) << size << "r" << "Command4" << false << own;
+        QTest::addRow("%s, n", size) << size << "n" << "Command5" << false << own;
+    }
+    // f leaves full screen; from half screen it goes to full screen, as in the window.
+    QTest::newRow("full, f") << "full" << "f" << "Drive1" << false << 4;
+    QTest::newRow("halfs, f") << "halfs" << "f" << "Drive1" << false << 3;
+}
+
+void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, key);
+    QFETCH(QString, focus);
+    QFETCH(bool, paused);
+    QFETCH(int, displaySize);
+    playVideo();
+    form().Drive1->setFocus();
+    form().findChild<QAction*>(size)->trigger();
+    QWidget* window = player().videoWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    typeKeys({key});
+    QTRY_COMPARE(form().focusWidget()->objectName(), focus);
+    QTRY_COMPARE(player().isPaused(), paused);
+    QTRY_COMPARE(player().displaySize(), displaySize);
+    QCOMPARE(window->isVisible(), displaySize != 4);
+    if (key == "space") { // and resumes
+        typeKeys({key});
+        QTRY_VERIFY(!player().isPaused());
+    }
+    // Esc still puts the picture back, and nothing typed there reached Exit.
+    if (window->isVisible()) {
+        QTRY_VERIFY(window->isActiveWindow());
+        typeKeys({"Escape"});
+        QTRY_VERIFY(!window->isVisible());
+    }
+    QCOMPARE(m_ends, 0);
 }
 
 void TestVideoSurface::escapeTypedWithTheSwitchNeverExits_data()
