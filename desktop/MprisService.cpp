@@ -150,11 +150,10 @@ void MprisService::openUri(const QString&)
 
 QString MprisService::statusNow() const
 {
-    // Asked on every step of the position: what the player knows costs nothing, the engine is
-    // asked only while nothing plays.
+    // Asked on every step of the position: only what the player knows, never the engine.
     if (m_player.isPlaying())
         return QStringLiteral("Playing");
-    if (m_player.isPaused() && m_player.CurrentPosition())
+    if (m_player.isPaused() && m_player.playbackBegun())
         return QStringLiteral("Paused");
     return QStringLiteral("Stopped");
 }
@@ -164,7 +163,7 @@ MprisService::State MprisService::stateNow() const
     State state;
     state.status = statusNow();
     state.volume = m_player.volume() / 100.0;
-    state.canSeek = m_player.isPlaying() || m_player.CurrentPosition().has_value();
+    state.canSeek = m_window.wouldAct(RemoteCommand::Seek);
     state.canGoNext = m_window.wouldAct(RemoteCommand::Next);
     state.canGoPrevious = m_window.wouldAct(RemoteCommand::Previous);
     state.canPlay = m_window.wouldAct(RemoteCommand::Play);
@@ -202,7 +201,8 @@ void MprisService::onPlaybackStarted()
 
 void MprisService::onDurationChanged(double seconds)
 {
-    if (m_trackBegan)
+    // Unknown again once the file is stopped: its length stays what it was, as the bar shows it.
+    if (m_trackBegan && seconds > 0)
         announce(m_track.setLength(seconds));
 }
 

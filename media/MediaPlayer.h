@@ -203,6 +203,8 @@ public:
     int volume() const { return m_volume; }
     // The length of the file playing, asked of the engine; nothing when no file has begun.
     std::optional<double> lengthNow() const;
+    // A file is loaded and has begun to play: it has a position, and can be sought.
+    bool playbackBegun() const { return m_loaded && m_playedSomething; }
     // Puts the picture back into the player's area from full screen or half screen, as Esc.
     void returnToArea() { leaveSeparateWindow(); }
 

@@ -110,7 +110,7 @@ bool Form1::wouldAct(RemoteCommand command) const
         return !MediaPlayer1->FileName().isEmpty();
     case RemoteCommand::Seek:
     case RemoteCommand::SetPosition:
-        return MediaPlayer1->CurrentPosition().has_value();
+        return MediaPlayer1->playbackBegun();
     case RemoteCommand::None:
         break;
     }

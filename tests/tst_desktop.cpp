@@ -131,6 +131,8 @@ private Q_SLOTS:
     void cleanup();
 
     void identityOnTheBus();
+    void everyPropertyAndSignalInEachState_data();
+    void everyPropertyAndSignalInEachState();
     void anotherPlayerHoldingTheNameGetsTheInstanceSuffix();
     void methodsRunTheWindowsCommands_data();
     void methodsRunTheWindowsCommands();
@@ -170,6 +172,10 @@ private:
     void startProgram(const QString& folder);
     void playPaused(const QString& name, double at);
     qlonglong landedAt() const;
+    void enterState(const QString& state);
+    QVariant read(const QString& state, const QString& interface, const QString& name);
+    void checkValue(const QString& name, const QVariant& actual, const QVariant& expected);
+    void checkSignal(const QString& state, const QString& name, const QVariant& expected);
 
     std::unique_ptr<FakeMachine> m_machine;
     std::unique_ptr<Program> m_program;
@@ -336,6 +342,212 @@ void TestDesktop::identityOnTheBus()
     for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanControl"})
         QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
     QCOMPARE(property(PlayerInterface, "CanSeek").toBool(), false); // nothing loaded
+}
+
+// Every property and signal of the two interfaces, in each state of the player. A value that is
+// not exact is named by a rule ("~..."): see checkValue() and checkSignal().
+void TestDesktop::everyPropertyAndSignalInEachState_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    const QStringList states{"nothing loaded", "playing", "paused", "stopped", "between files"};
+    struct Row {
+        const QString* interface;
+        const char* name;
+        QVariantList values; // one per state, or one for all
+    };
+    const QVariant yes(true), no(false);
+    const QVariant track1("~track with length: 1 long.mp3");
+    const QList<Row> rows{
+        {&RootInterface, "CanQuit", {yes}},
+        {&RootInterface, "CanRaise", {yes}},
+        {&RootInterface, "HasTrackList", {no}},
+        {&RootInterface, "Identity", {QString("Tembro Player XP")}},
+        {&RootInterface, "DesktopEntry", {QString("tembro-player")}},
+        {&RootInterface, "SupportedUriSchemes", {QStringList()}},
+        {&RootInterface, "SupportedMimeTypes", {QStringList()}},
+        {&PlayerInterface,
+         "PlaybackStatus",
+         {QString("Stopped"), QString("Playing"), QString("Paused"), QString("Stopped"),
+          QString("Playing")}},
+        {&PlayerInterface, "LoopStatus", {QString("Playlist")}},
+        {&PlayerInterface, "Shuffle", {no}},
+        {&PlayerInterface, "Rate", {1.0}},
+        {&PlayerInterface, "MinimumRate", {1.0}},
+        {&PlayerInterface, "MaximumRate", {1.0}},
+        {&PlayerInterface, "Volume", {1.0}},
+        {&PlayerInterface,
+         "Metadata",
+         {QString("~no track"), track1, track1, track1,
+          QString("~track without length: 2 long.mp3")}},
+        {&PlayerInterface,
+         "Position",
+         {qlonglong(0), QString("~moving"), QString("~where it stands"), qlonglong(0),
+          qlonglong(0)}},
+        {&PlayerInterface, "CanGoNext", {yes}},
+        {&PlayerInterface, "CanGoPrevious", {yes}},
+        {&PlayerInterface, "CanPlay", {yes}},
+        {&PlayerInterface, "CanPause", {yes}},
+        {&PlayerInterface, "CanSeek", {no, yes, yes, no, no}},
+        {&PlayerInterface, "CanControl", {yes}},
+        // A Seek of 1 s asked in that state.
+        {&PlayerInterface,
+         "Seeked",
+         {QString("~none"), QString("~where it landed"), QString("~where it landed"),
+          QString("~none"), QString("~none")}},
+        // The last change told on the way into the state.
+        {&PlayerInterface,
+         "PropertiesChanged",
+         {QString("~none"), QString("~PlaybackStatus Playing"), QString("~PlaybackStatus Paused"),
+          QString("~PlaybackStatus Stopped"), QString("~Metadata of a new track")}},
+    };
+    for (const Row& row : rows) {
+        for (int i = 0; i < states.size(); ++i) {
+            QTest::addRow("%s, %s", qPrintable(states[i]), row.name)
+                << states[i] << *row.interface << row.name
+                << row.values.value(row.values.size() == 1 ? 0 : i);
+        }
+    }
+}
+
+void TestDesktop::everyPropertyAndSignalInEachState()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, interface);
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    enterState(state);
+    if (QTest::currentTestFailed())
+        return;
+    if (name == "Seeked" || name == "PropertiesChanged")
+        checkSignal(state, name, value);
+    else
+        checkValue(name, read(state, interface, name), value);
+}
+
+// Two long files, so that nothing ends while the test looks.
+void TestDesktop::enterState(const QString& state)
+{
+    const QString folder = m_machine->disk + "/states";
+    copyFixture("long.mp3", folder + "/1 long.mp3");
+    copyFixture("long.mp3", folder + "/2 long.mp3");
+    startProgram(folder);
+    if (state == "nothing loaded")
+        return;
+    Form1& form = m_program->window();
+    MediaPlayer& player = *form.MediaPlayer1;
+    form.play();
+    QTRY_VERIFY(player.CurrentPosition().value_or(0) > 0);
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:length"));
+    if (state == "paused") {
+        form.pause();
+        QTRY_COMPARE(property(PlayerInterface, "PlaybackStatus").toString(),
+                     QStringLiteral("Paused"));
+    } else if (state == "stopped") {
+        form.stop();
+        QTRY_COMPARE(property(PlayerInterface, "PlaybackStatus").toString(),
+                     QStringLiteral("Stopped"));
+    } else if (state == "between files") {
+        // Read before control returns to the event loop: the next file has not begun yet.
+        m_changes.clear();
+        form.next();
+    }
+}
+
+// Between files, the service is asked directly, as the bus would ask it, without running the
+// event loop that would let the next file begin.
+QVariant TestDesktop::read(const QString& state, const QString& interface, const QString& name)
+{
+    if (state != "between files")
+        return property(interface, name);
+    for (const QObject* adaptor : m_desktop->mpris()->children()) {
+        const QMetaObject* meta = adaptor->metaObject();
+        const int info = meta->indexOfClassInfo("D-Bus Interface");
+        if (info >= 0 && interface == QLatin1String(meta->classInfo(info).value()))
+            return adaptor->property(name.toLatin1().constData());
+    }
+    return {};
+}
+
+void TestDesktop::checkValue(const QString& name, const QVariant& actual, const QVariant& expected)
+{
+    const QString rule = expected.toString();
+    if (expected.userType() != QMetaType::QString || !rule.startsWith('~')) {
+        QCOMPARE(actual, expected);
+        return;
+    }
+    if (rule == "~moving") {
+        QVERIFY(actual.toLongLong() > 0);
+    } else if (rule == "~where it stands") {
+        QCOMPARE(actual.toLongLong(), landedAt());
+    } else if (rule == "~no track") {
+        const QVariantMap metadata = mapOf(actual);
+        QCOMPARE(metadata.keys(), QStringList{"mpris:trackid"});
+        QCOMPARE(metadata.value("mpris:trackid").value<QDBusObjectPath>().path(),
+                 QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    } else {
+        const QVariantMap metadata = mapOf(actual);
+        const QString title = rule.section(": ", 1);
+        QCOMPARE(metadata.value("xesam:title").toString(), title);
+        QVERIFY(metadata.value("mpris:trackid")
+                    .value<QDBusObjectPath>()
+                    .path()
+                    .startsWith("/org/tembro/TembroPlayer/track/"));
+        QVERIFY(metadata.value("xesam:url")
+                    .toString()
+                    .endsWith(QUrl::toPercentEncoding(title).prepend('/')));
+        if (rule.startsWith("~track with length"))
+            QVERIFY(std::abs(metadata.value("mpris:length").toLongLong() - 30'000'000) < 200'000);
+        else
+            QVERIFY(!metadata.contains("mpris:length"));
+    }
+    Q_UNUSED(name);
+}
+
+void TestDesktop::checkSignal(const QString& state, const QString& name, const QVariant& expected)
+{
+    const QString rule = expected.toString();
+    if (name == "PropertiesChanged") {
+        if (rule == "~none") {
+            // A later change is the first that comes.
+            setProperty(PlayerInterface, "Volume", 0.5);
+            QTRY_VERIFY(!m_changes.isEmpty());
+            QCOMPARE(m_changes.first().keys(), QStringList{"Volume"});
+        } else if (rule == "~Metadata of a new track") {
+            QTRY_VERIFY(!m_changes.isEmpty());
+            const QVariantMap metadata = mapOf(m_changes.first().value("Metadata"));
+            QCOMPARE(metadata.value("xesam:title").toString(), QStringLiteral("2 long.mp3"));
+            QVERIFY(!metadata.contains("mpris:length"));
+        } else {
+            // The status last told.
+            QString told;
+            for (const QVariantMap& change : std::as_const(m_changes))
+                told = change.value("PlaybackStatus", told).toString();
+            QCOMPARE(told, rule.section(' ', 1));
+        }
+        return;
+    }
+    m_seeks.clear();
+    if (state == "between files")
+        m_desktop->mpris()->seek(1'000'000); // before the next file has begun
+    else
+        call(PlayerInterface, "Seek", {qlonglong(1'000'000)});
+    if (rule == "~where it landed") {
+        QTRY_COMPARE(m_seeks.size(), 1);
+        if (state == "paused")
+            QCOMPARE(m_seeks.first(), landedAt());
+        else
+            QVERIFY(m_seeks.first() > 1'000'000);
+        return;
+    }
+    // None came before a later change that was asked after it.
+    m_changes.clear();
+    setProperty(PlayerInterface, "Volume", 0.5);
+    QTRY_VERIFY(std::any_of(m_changes.cbegin(), m_changes.cend(),
+                            [](const QVariantMap& change) { return change.contains("Volume"); }));
+    QCOMPARE(m_seeks.size(), 0);
 }
 
 void TestDesktop::anotherPlayerHoldingTheNameGetsTheInstanceSuffix()
