@@ -214,7 +214,7 @@ void MprisService::onTagsChanged()
 
 MprisTrack::Tags MprisService::tagsNow() const
 {
-    return {m_player.tag("title"), m_player.tag("artist"), m_player.tag("album")};
+    return {m_player.tagNow("title"), m_player.tagNow("artist"), m_player.tagNow("album")};
 }
 
 QString MprisService::coverUrlNow()

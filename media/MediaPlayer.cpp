@@ -845,6 +845,15 @@ std::optional<double> MediaPlayer::lengthNow() const
     return m_engine->getDouble("duration");
 }
 
+QString MediaPlayer::tagNow(const QByteArray& key) const
+{
+    // mpv reports the tags of a file joined without a gap only after it has begun: until then
+    // the reported ones are the last file's.
+    if (!m_engine || !m_loaded || !m_playedSomething)
+        return {};
+    return m_engine->getString(("metadata/by-key/" + key).constData()).value_or(QString());
+}
+
 // Playback restarted within the file playing: a seek landed. Where exactly is asked of mpv, not
 // taken from the request: a seek lands on a frame or packet, and before the start means 0.
 void MediaPlayer::requestSeekLanding()

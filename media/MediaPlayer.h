@@ -198,8 +198,9 @@ private:
 
     // Told to the desktop: the name set, the position where a seek really landed, the tags.
 public:
-    // A tag of the file playing ("title", "artist", "album"); empty when it has none.
-    QString tag(const QByteArray& key) const { return m_tags.value(key); }
+    // A tag of the file playing ("title", "artist", "album"), asked of the engine; empty when
+    // it has none, or no file has begun.
+    QString tagNow(const QByteArray& key) const;
     int volume() const { return m_volume; }
     // The length of the file playing, asked of the engine; nothing when no file has begun.
     std::optional<double> lengthNow() const;
@@ -213,7 +214,8 @@ Q_SIGNALS:
     void fileNameChanged(const QString& name);
     // Playback restarted within the file playing after a seek, at this position (from mpv).
     void seekCompleted(double seconds);
-    // The file's tags became known, or changed.
+    // mpv told of other tags; at a join without a gap, it tells the new file's only after that
+    // file has begun. tagNow() reads them.
     void tagsChanged();
     // A key typed while the picture has a window of its own (full screen, half screen), other
     // than Esc, which puts it back.

@@ -890,29 +890,36 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
 
 void TestDesktop::gaplessAdvanceTellsTheNewLengthOnly()
 {
-    // From a 30 s file on to a 1 s one, queued ahead and joined without a gap.
+    // From a tagged 30 s file on to an untagged 1 s one, queued ahead and joined without a gap.
     const QString folder = m_machine->disk + "/gapless";
-    copyFixture("long.mp3", folder + "/1 long.mp3");
+    copyFixture("tagged.mp3", folder + "/1 tagged.mp3");
     copyFixture("tone.mp3", folder + "/2 tone.mp3");
     startProgram(folder);
     Form1& form = m_program->window();
     MediaPlayer& player = *form.MediaPlayer1;
     form.play();
     QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:length"));
+    const QString first = mapOf(property(PlayerInterface, "Metadata"))
+                              .value("mpris:trackid")
+                              .value<QDBusObjectPath>()
+                              .path();
     QTRY_COMPARE(player.queuedFileName(), folder + "/2 tone.mp3");
     m_changes.clear();
     player.setCurrentPosition(29.0);
     QTRY_VERIFY(std::any_of(m_changes.cbegin(), m_changes.cend(), [](const QVariantMap& change) {
-        return mapOf(change.value("Metadata")).value("mpris:length").toLongLong() > 0 &&
-               mapOf(change.value("Metadata")).value("xesam:title") == "2 tone.mp3";
+        return mapOf(change.value("Metadata")).value("mpris:length").toLongLong() > 0;
     }));
     int told = 0;
-    for (const QVariantMap& change : m_changes) {
-        const QVariantMap metadata = mapOf(change.value("Metadata"));
-        if (metadata.value("xesam:title") != "2 tone.mp3")
+    for (const QVariantMap& change : std::as_const(m_changes)) {
+        if (!change.contains("Metadata"))
             continue;
+        const QVariantMap metadata = mapOf(change.value("Metadata"));
+        QVERIFY(metadata.value("mpris:trackid").value<QDBusObjectPath>().path() != first);
         ++told;
-        // No length until the new file's is known; never the last file's.
+        // Never the last file's length, title, artist or cover; no length until it is known.
+        QCOMPARE(metadata.value("xesam:title").toString(), QStringLiteral("2 tone.mp3"));
+        for (const char* key : {"xesam:artist", "xesam:album", "mpris:artUrl"})
+            QVERIFY2(!metadata.contains(key), key);
         if (metadata.contains("mpris:length"))
             QVERIFY(metadata.value("mpris:length").toLongLong() < 2'000'000);
     }
