@@ -39,6 +39,7 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
     connect(&m_player, &MediaPlayer::playbackStarted, this, &MprisService::onPlaybackStarted);
     connect(&m_player, &MediaPlayer::durationChanged, this, &MprisService::onDurationChanged);
     connect(&m_player, &MediaPlayer::tagsChanged, this, &MprisService::onTagsChanged);
+    connect(&m_player, &MediaPlayer::trackInfoKnown, this, &MprisService::onTrackInfoKnown);
     connect(&m_player, &MediaPlayer::seekCompleted, this, &MprisService::onSeekCompleted);
     const auto changed = [this] { announce(); };
     connect(&m_player, &MediaPlayer::pausedChanged, this, changed);
@@ -185,17 +186,30 @@ void MprisService::setVolume(double volume)
 void MprisService::onFileNameChanged(const QString& name)
 {
     m_trackBegan = false;
+    m_coverRead = false;
     m_cover.remove(); // the last file's cover is shown no longer
     announce(m_track.startNew(name));
 }
 
+// Its length and tags are asked of the engine: at a join without a gap the player still holds
+// the last file's.
 void MprisService::onPlaybackStarted()
 {
     m_trackBegan = true;
-    // Asked of the engine: at a gapless advance the player still holds the last file's length.
-    bool changed = m_track.setLength(m_player.lengthNow());
-    changed |= m_track.setTags(tagsNow());
-    changed |= m_track.setArtUrl(coverUrlNow());
+    m_player.requestTrackInfo();
+    announce();
+}
+
+void MprisService::onTrackInfoKnown()
+{
+    if (!m_trackBegan)
+        return;
+    const MediaPlayer::TrackInfo& info = m_player.trackInfo();
+    bool changed = m_track.setLength(info.length);
+    changed |= m_track.setTags(
+        {info.tags.value("title"), info.tags.value("artist"), info.tags.value("album")});
+    if (!std::exchange(m_coverRead, true))
+        changed |= m_track.setArtUrl(coverUrlNow());
     announce(changed);
 }
 
@@ -209,12 +223,7 @@ void MprisService::onDurationChanged(double seconds)
 void MprisService::onTagsChanged()
 {
     if (m_trackBegan)
-        announce(m_track.setTags(tagsNow()));
-}
-
-MprisTrack::Tags MprisService::tagsNow() const
-{
-    return {m_player.tagNow("title"), m_player.tagNow("artist"), m_player.tagNow("album")};
+        m_player.requestTrackInfo();
 }
 
 QString MprisService::coverUrlNow()

@@ -76,7 +76,7 @@ private:
     void onPlaybackStarted();
     void onDurationChanged(double seconds);
     void onTagsChanged();
-    MprisTrack::Tags tagsNow() const;
+    void onTrackInfoKnown();
     QString coverUrlNow();
     void onSeekCompleted(double seconds);
     // Tells the desktop, in one PropertiesChanged, what differs from what it was told last.
@@ -90,4 +90,5 @@ private:
     MprisTrack m_track;
     MprisCoverFile m_cover;
     bool m_trackBegan = false; // the file named last has begun to play
+    bool m_coverRead = false;  // its cover has been looked for
 };

@@ -181,8 +181,8 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
         m_engine->observe(name, MPV_FORMAT_FLAG);
     m_engine->observe("volume", MPV_FORMAT_DOUBLE);
     m_engine->observe("current-ao", MPV_FORMAT_STRING);
-    for (const char* name : {"metadata/by-key/title", "metadata/by-key/artist",
-                             "metadata/by-key/album"})
+    for (const char* name :
+         {"metadata/by-key/title", "metadata/by-key/artist", "metadata/by-key/album"})
         m_engine->observe(name, MPV_FORMAT_STRING);
     m_engine->setWakeup([this] {
         // On mpv's threads: only post to the GUI thread, and only when no drain is pending
@@ -555,7 +555,8 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         handleProperty(*static_cast<const mpv_event_property*>(event.data));
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
-        handlePositionReply(event);
+        if (!handleTrackInfoReply(event))
+            handlePositionReply(event);
         break;
     case MPV_EVENT_COMMAND_REPLY:
         handleLoadReply(event);
@@ -836,22 +837,49 @@ void MediaPlayer::emitMouseDown(const QMouseEvent* event)
                      static_cast<float>(at.x()), static_cast<float>(at.y()));
 }
 
-std::optional<double> MediaPlayer::lengthNow() const
+namespace {
+constexpr char TagPrefix[] = "metadata/by-key/";
+// The answers of a track info request, by their index in the reply.
+constexpr const char* TrackInfoNames[] = {"duration", "metadata/by-key/title",
+                                          "metadata/by-key/artist", "metadata/by-key/album"};
+constexpr int TrackInfoCount = 4;
+} // namespace
+
+void MediaPlayer::requestTrackInfo()
 {
-    // duration() follows mpv's reports, which at a gapless advance come after the new file has
-    // begun: until then it is the last file's.
+    // Asked without waiting: at a change of file the core may be waiting on this thread's
+    // drawing. The answers are the file playing's when mpv reads them.
     if (!m_engine || !m_loaded || !m_playedSomething)
-        return std::nullopt;
-    return m_engine->getDouble("duration");
+        return;
+    const uint64_t request = ++m_trackInfoRequest;
+    m_trackInfoMissing = TrackInfoCount;
+    m_trackInfoComing = {};
+    m_engine->requestDouble(TrackInfoNames[0], TrackInfoReply | request << 2);
+    for (int i = 1; i < TrackInfoCount; ++i)
+        m_engine->requestString(TrackInfoNames[i], TrackInfoReply | request << 2 | uint64_t(i));
 }
 
-QString MediaPlayer::tagNow(const QByteArray& key) const
+bool MediaPlayer::handleTrackInfoReply(const mpv_event& event)
 {
-    // mpv reports the tags of a file joined without a gap only after it has begun: until then
-    // the reported ones are the last file's.
-    if (!m_engine || !m_loaded || !m_playedSomething)
-        return {};
-    return m_engine->getString(("metadata/by-key/" + key).constData()).value_or(QString());
+    if (!(event.reply_userdata & TrackInfoReply))
+        return false;
+    const uint64_t request = (event.reply_userdata & ~TrackInfoReply) >> 2;
+    const auto index = static_cast<int>(event.reply_userdata & 3);
+    if (request != m_trackInfoRequest || m_trackInfoMissing == 0)
+        return true; // a request made again since
+    // A property the file lacks comes as an error: no length, no such tag.
+    const auto& reply = *static_cast<const mpv_event_property*>(event.data);
+    if (event.error >= 0 && index == 0 && reply.format == MPV_FORMAT_DOUBLE)
+        m_trackInfoComing.length = *static_cast<const double*>(reply.data);
+    else if (event.error >= 0 && index > 0 && reply.format == MPV_FORMAT_STRING)
+        m_trackInfoComing.tags.insert(
+            QByteArray(TrackInfoNames[index] + sizeof TagPrefix - 1),
+            QString::fromUtf8(*static_cast<const char* const*>(reply.data)));
+    if (--m_trackInfoMissing == 0) {
+        m_trackInfo = std::exchange(m_trackInfoComing, {});
+        Q_EMIT trackInfoKnown();
+    }
+    return true;
 }
 
 // Playback restarted within the file playing: a seek landed. Where exactly is asked of mpv, not
@@ -863,10 +891,9 @@ void MediaPlayer::requestSeekLanding()
 
 bool MediaPlayer::handleTagProperty(const mpv_event_property& property)
 {
-    static constexpr char Prefix[] = "metadata/by-key/";
-    if (std::strncmp(property.name, Prefix, sizeof Prefix - 1) != 0)
+    if (std::strncmp(property.name, TagPrefix, sizeof TagPrefix - 1) != 0)
         return false;
-    const QByteArray key(property.name + sizeof Prefix - 1);
+    const QByteArray key(property.name + sizeof TagPrefix - 1);
     // A file without the tag, or none loaded: no value, not the last file's.
     QString value;
     if (property.format == MPV_FORMAT_STRING)

@@ -171,19 +171,14 @@ std::optional<double> MpvEngine::getDouble(const char* name) const
     return value;
 }
 
-std::optional<QString> MpvEngine::getString(const char* name) const
-{
-    char* value = nullptr;
-    if (m_api.getProperty(m_handle, name, MPV_FORMAT_STRING, &value) < 0 || !value)
-        return std::nullopt;
-    const QString text = QString::fromUtf8(value);
-    m_api.free(value);
-    return text;
-}
-
 void MpvEngine::requestDouble(const char* name, uint64_t reply) const
 {
     m_api.getPropertyAsync(m_handle, reply, name, MPV_FORMAT_DOUBLE);
+}
+
+void MpvEngine::requestString(const char* name, uint64_t reply) const
+{
+    m_api.getPropertyAsync(m_handle, reply, name, MPV_FORMAT_STRING);
 }
 
 void MpvEngine::log(const mpv_event_log_message& message)

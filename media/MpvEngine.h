@@ -55,9 +55,9 @@ public:
     // read back what a request above set, nor while a file is being changed.
     bool setDoubleNow(const char* name, double value);
     std::optional<double> getDouble(const char* name) const;
-    std::optional<QString> getString(const char* name) const;
     // Asks without waiting: the value comes as MPV_EVENT_GET_PROPERTY_REPLY carrying `reply`.
     void requestDouble(const char* name, uint64_t reply) const;
+    void requestString(const char* name, uint64_t reply) const;
     void observe(const char* name, mpv_format format);
     // Hands one of mpv's log messages (warnings and errors; more with debug output on) to the
     // logging category tembro.player.mpv.

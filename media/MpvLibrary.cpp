@@ -51,7 +51,6 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.renderUpdate, "mpv_render_context_update");
     ok &= resolve(handle, lib.renderReportSwap, "mpv_render_context_report_swap");
     ok &= resolve(handle, lib.renderSetUpdateCallback, "mpv_render_context_set_update_callback");
-    ok &= resolve(handle, lib.free, "mpv_free");
     return ok;
 }
 

@@ -27,7 +27,6 @@ struct MpvLibrary {
     decltype(&mpv_render_context_update) renderUpdate = nullptr;
     decltype(&mpv_render_context_report_swap) renderReportSwap = nullptr;
     decltype(&mpv_render_context_set_update_callback) renderSetUpdateCallback = nullptr;
-    decltype(&mpv_free) free = nullptr;
 
     // The library, loaded and resolved on first use; nullptr when it cannot be loaded or speaks
     // another major version of the client API than the headers this program was built with.
