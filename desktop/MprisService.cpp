@@ -55,28 +55,26 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
 MprisService::~MprisService()
 {
     if (!m_registeredName.isEmpty()) {
-        m_bus.unregisterObject(ObjectPath);
         m_bus.unregisterService(m_registeredName);
+        m_bus.unregisterObject(ObjectPath);
     }
 }
 
 bool MprisService::registerOnBus()
 {
+    // The object first: a desktop that sees the name calls it at once.
+    if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
+        return false;
     const QString ownName = ServiceName + QStringLiteral(".instance") +
                             QString::number(QCoreApplication::applicationPid());
     for (const QString& name : {ServiceName, ownName}) {
         if (m_bus.registerService(name)) {
             m_registeredName = name;
-            break;
+            return true;
         }
     }
-    if (m_registeredName.isEmpty())
-        return false;
-    if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors)) {
-        m_bus.unregisterService(std::exchange(m_registeredName, QString()));
-        return false;
-    }
-    return true;
+    m_bus.unregisterObject(ObjectPath);
+    return false;
 }
 
 void MprisService::raise()

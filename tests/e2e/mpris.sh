@@ -44,6 +44,16 @@ expect() {
     fail "$* gave \"$got\", not \"$want\""
 }
 pc() { playerctl --player=tembro_player "$@"; }
+# The command's output once it has one (10 s at most): a file's length is told once it is known.
+known() {
+    local got=""
+    for _ in $(seq 100); do
+        got=$("$@" 2>/dev/null || true)
+        [ -n "$got" ] && break
+        sleep 0.1
+    done
+    printf '%s' "$got"
+}
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 start_player() {
@@ -75,7 +85,7 @@ pc play
 expect Playing pc status
 expect "1 long.mp3" pc metadata xesam:title
 expect "file://$(printf '%s' "$media" | sed 's/ /%20/g')/1%20long.mp3" pc metadata xesam:url
-length=$(pc metadata mpris:length)
+length=$(known pc metadata mpris:length)
 above "$length" 29000000 && above 31000000 "$length" || fail "mpris:length is $length"
 
 step "position: read, then set"
@@ -136,7 +146,7 @@ pc play
 expect "Sine at 330 Hz" pc metadata xesam:title
 expect "Tembro Test Tones" pc metadata xesam:artist
 expect "Fixtures Vol. 1" pc metadata xesam:album
-length=$(pc metadata mpris:length)
+length=$(known pc metadata mpris:length)
 above "$length" 29000000 && above 31000000 "$length" || fail "mpris:length is $length"
 trackid=$(pc metadata mpris:trackid | tr -d "'") # an object path, which playerctl quotes
 case $trackid in
