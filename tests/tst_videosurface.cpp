@@ -260,45 +260,43 @@ void TestVideoSurface::separateWindowAndBack()
 void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow_data()
 {
     QTest::addColumn<QString>("size");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("focus");     // the command's button, as when typed in the window
-    QTest::addColumn<bool>("paused");
-    QTest::addColumn<int>("displaySize"); // 4: back in the player's area
-    for (const char* size : {"full", "halfs"}) {
-        const int own = QByteArray(size) == "full" ? 3 : 7;
-        QTest::addRow("%s, space pauses", size) << size << "space" << "Drive1" << true << own;
-        QTest::addRow("%s, p", size) << size << "p" << "Command2" << false << own;
-        QTest::addRow("%s, d", size) << size << "d" << "Command8" << false << own;
-        QTest::addRow("%s, w", size) << size << "w" << "Command9" << false << own;
-        QTest::addRow("%s, r", size) << size << "r" << "Command4" << false << own;
-        QTest::addRow("%s, n", size) << size << "n" << "Command5" << false << own;
-    }
+    QTest::addColumn<int>("displaySize");
+    QTest::addColumn<int>("afterF"); // 4: back in the player's area
     // f leaves full screen; from half screen it goes to full screen, as in the window.
-    QTest::newRow("full, f") << "full" << "f" << "Drive1" << false << 4;
-    QTest::newRow("halfs, f") << "halfs" << "f" << "Drive1" << false << 3;
+    QTest::newRow("full screen") << "full" << 3 << 4;
+    QTest::newRow("half screen") << "halfs" << 7 << 3;
 }
 
 void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow()
 {
     QFETCH(QString, size);
-    QFETCH(QString, key);
-    QFETCH(QString, focus);
-    QFETCH(bool, paused);
     QFETCH(int, displaySize);
+    QFETCH(int, afterF);
     playVideo();
     form().Drive1->setFocus();
     form().findChild<QAction*>(size)->trigger();
     QWidget* window = player().videoWindow();
     QTRY_VERIFY(window->isActiveWindow());
-    typeKeys({key});
-    QTRY_COMPARE(form().focusWidget()->objectName(), focus);
-    QTRY_COMPARE(player().isPaused(), paused);
-    QTRY_COMPARE(player().displaySize(), displaySize);
-    QCOMPARE(window->isVisible(), displaySize != 4);
-    if (key == "space") { // and resumes
-        typeKeys({key});
-        QTRY_VERIFY(!player().isPaused());
+
+    // Space pauses and resumes.
+    typeKeys({"space"});
+    QTRY_VERIFY(player().isPaused());
+    typeKeys({"space"});
+    QTRY_VERIFY(!player().isPaused());
+    QCOMPARE(form().focusWidget(), form().Drive1);
+    // The letters run their commands, as typed in the window: each gives its button the focus.
+    const QList<QPair<QString, QString>> letters{{"p", "Command2"}, {"d", "Command8"},
+                                                 {"w", "Command9"}, {"r", "Command4"},
+                                                 {"n", "Command5"}, {"p", "Command2"}};
+    for (const auto& [letter, button] : letters) {
+        typeKeys({letter});
+        QTRY_COMPARE(form().focusWidget()->objectName(), button);
+        QCOMPARE(player().displaySize(), displaySize);
+        QVERIFY(window->isActiveWindow());
     }
+    typeKeys({"f"});
+    QTRY_COMPARE(player().displaySize(), afterF);
+    QTRY_COMPARE(window->isVisible(), afterF != 4);
     // Esc still puts the picture back, and nothing typed there reached Exit.
     if (window->isVisible()) {
         QTRY_VERIFY(window->isActiveWindow());
