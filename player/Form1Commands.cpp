@@ -39,6 +39,8 @@ constexpr CommandRoute commandTable[] = {
      'r'},
     {&Form1::next, &Form1::Command5, &Form1::next_, 'n', false, RemoteCommand::Next, nullptr, 'n'},
     {&Form1::fullScreen, &Form1::Command6, &Form1::full, 'f', false, RemoteCommand::None},
+    // Over the picture in full screen, f goes back as Esc does.
+    {&Form1::fullScreenOrBack, nullptr, nullptr, 0, false, RemoteCommand::None, nullptr, 'f'},
     {&Form1::about, &Form1::Command3, &Form1::ab, 'a', false, RemoteCommand::None},
     {&Form1::setSkinCommand, &Form1::Command10, nullptr, 's', false, RemoteCommand::None},
     {&Form1::originalSize, nullptr, &Form1::ori, 0, false, RemoteCommand::None},
@@ -48,7 +50,6 @@ constexpr CommandRoute commandTable[] = {
     // The control bar's commands, also asked for by the desktop.
     {&Form1::pause, nullptr, nullptr, 0, false, RemoteCommand::Pause},
     {&Form1::playPause, nullptr, nullptr, 0, false, RemoteCommand::PlayPause, nullptr, ' '},
-    {&Form1::fullScreenOrBack, nullptr, nullptr, 0, false, RemoteCommand::None, nullptr, 'f'},
     {&Form1::stop, nullptr, nullptr, 0, false, RemoteCommand::Stop},
     {nullptr, nullptr, nullptr, 0, false, RemoteCommand::Seek, &Form1::seekRelative},
     {nullptr, nullptr, nullptr, 0, false, RemoteCommand::SetPosition, &Form1::setPosition},
