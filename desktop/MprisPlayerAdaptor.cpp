@@ -14,6 +14,21 @@ QString MprisPlayerAdaptor::playbackStatus() const
     return m_service.playbackStatus();
 }
 
+bool MprisPlayerAdaptor::canGoNext() const
+{
+    return m_service.canGoNext();
+}
+
+bool MprisPlayerAdaptor::canGoPrevious() const
+{
+    return m_service.canGoPrevious();
+}
+
+bool MprisPlayerAdaptor::canPlay() const
+{
+    return m_service.canPlay();
+}
+
 QVariantMap MprisPlayerAdaptor::metadata() const
 {
     return m_service.metadata();

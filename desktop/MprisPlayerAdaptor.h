@@ -17,9 +17,11 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
-    Q_PROPERTY(bool CanGoNext READ canControl CONSTANT)
-    Q_PROPERTY(bool CanGoPrevious READ canControl CONSTANT)
-    Q_PROPERTY(bool CanPlay READ canControl CONSTANT)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
+    Q_PROPERTY(bool CanPlay READ canPlay)
     Q_PROPERTY(bool CanPause READ canControl CONSTANT)
     Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ canControl CONSTANT)
@@ -29,6 +31,15 @@ public:
     QString playbackStatus() const;
     double rate() const { return 1.0; }
     void setRate(double) {} // the player plays at its own speed only
+    // The folder always loops, in the list's own order; a request for any other order is
+    // ignored, as MPRIS allows.
+    QString loopStatus() const { return QStringLiteral("Playlist"); }
+    void setLoopStatus(const QString&) {}
+    bool shuffle() const { return false; }
+    void setShuffle(bool) {}
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    bool canPlay() const;
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);

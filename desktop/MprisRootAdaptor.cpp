@@ -18,17 +18,15 @@ QString MprisRootAdaptor::desktopEntry() const
     return QStringLiteral("tembro-player");
 }
 
+// What OpenUri accepts: nothing, since the player plays only what its own lists show.
 QStringList MprisRootAdaptor::supportedUriSchemes() const
 {
-    return {QStringLiteral("file")};
+    return {};
 }
 
-// The types of the playlist's names: .dat and .mpe (MPEG program streams), .mp3, .mp2 and .mpa
-// (MPEG audio), .avi and .wma.
 QStringList MprisRootAdaptor::supportedMimeTypes() const
 {
-    return {QStringLiteral("video/mpeg"), QStringLiteral("audio/mpeg"),
-            QStringLiteral("video/x-msvideo"), QStringLiteral("audio/x-ms-wma")};
+    return {};
 }
 
 void MprisRootAdaptor::Raise()

@@ -1,7 +1,6 @@
 #include "desktop/MprisService.h"
 
-#include "base/LocalFiles.h"
-
+#include "desktop/EmbeddedCover.h"
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "media/MediaPlayer.h"
@@ -10,9 +9,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFileInfo>
 #include <QTimer>
-#include <QUrl>
 
 #include <cmath>
 
@@ -38,48 +35,46 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
-    const auto changed = [this] { announceChanges(); };
-    connect(&m_player, &MediaPlayer::playbackStarted, this, changed);
+    connect(&m_player, &MediaPlayer::fileNameChanged, this, &MprisService::onFileNameChanged);
+    connect(&m_player, &MediaPlayer::playbackStarted, this, &MprisService::onPlaybackStarted);
+    connect(&m_player, &MediaPlayer::durationChanged, this, &MprisService::onDurationChanged);
+    connect(&m_player, &MediaPlayer::tagsChanged, this, &MprisService::onTagsChanged);
+    connect(&m_player, &MediaPlayer::trackInfoKnown, this, &MprisService::onTrackInfoKnown);
+    connect(&m_player, &MediaPlayer::seekCompleted, this, &MprisService::onSeekCompleted);
+    const auto changed = [this] { announce(); };
     connect(&m_player, &MediaPlayer::pausedChanged, this, changed);
-    connect(&m_player, &MediaPlayer::durationChanged, this, changed);
     connect(&m_player, &MediaPlayer::EndOfStream, this, changed);
-    // Also the sign of a stop and of a name handed over: the position drops to 0.
+    connect(&m_player, &MediaPlayer::volumeChanged, this, changed);
+    // Also the sign of a stop: the position drops to 0.
     connect(&m_player, &MediaPlayer::positionChanged, this, changed);
-    connect(&m_player, &MediaPlayer::volumeChanged, this, [this](int percent, bool) {
-        m_volume = percent / 100.0;
-        announceChanges();
-    });
-    noteTrack();
-    m_metadata = metadataOfTrack();
-    m_announced = current();
-    m_lastSeek = m_player.lastRequestedPosition();
+    connect(&m_window, &Form1::playlistChanged, this, changed);
+    m_track.startNew(m_player.FileName());
+    m_state = stateNow();
 }
 
 MprisService::~MprisService()
 {
     if (!m_registeredName.isEmpty()) {
-        m_bus.unregisterObject(ObjectPath);
         m_bus.unregisterService(m_registeredName);
+        m_bus.unregisterObject(ObjectPath);
     }
 }
 
 bool MprisService::registerOnBus()
 {
+    // The object first: a desktop that sees the name calls it at once.
+    if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
+        return false;
     const QString ownName = ServiceName + QStringLiteral(".instance") +
                             QString::number(QCoreApplication::applicationPid());
     for (const QString& name : {ServiceName, ownName}) {
         if (m_bus.registerService(name)) {
             m_registeredName = name;
-            break;
+            return true;
         }
     }
-    if (m_registeredName.isEmpty())
-        return false;
-    if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors)) {
-        m_bus.unregisterService(std::exchange(m_registeredName, QString()));
-        return false;
-    }
-    return true;
+    m_bus.unregisterObject(ObjectPath);
+    return false;
 }
 
 void MprisService::raise()
@@ -115,35 +110,22 @@ void MprisService::play()
 
 void MprisService::pause()
 {
-    if (m_player.isPlaying())
-        m_player.togglePause();
+    m_window.runRemoteCommand(RemoteCommand::Pause);
 }
 
 void MprisService::playPause()
 {
-    if (m_player.FileName().isEmpty())
-        m_window.runRemoteCommand(RemoteCommand::Play);
-    else
-        m_player.togglePause(); // as the control bar's button: it also replays a stopped file
+    m_window.runRemoteCommand(RemoteCommand::PlayPause);
 }
 
 void MprisService::stop()
 {
-    m_player.stop();
+    m_window.runRemoteCommand(RemoteCommand::Stop);
 }
 
 void MprisService::seek(qlonglong offsetUs)
 {
-    const std::optional<double> now = m_player.CurrentPosition();
-    if (!now)
-        return;
-    const double target = std::max(0.0, *now + offsetUs / MicrosecondsPerSecond);
-    // Past the end means the next file, as the desktop expects of a seek.
-    if (const auto length = lengthSeconds(); length && target > *length) {
-        next();
-        return;
-    }
-    moveTo(target);
+    m_window.runRemoteCommand(RemoteCommand::Seek, offsetUs / MicrosecondsPerSecond);
 }
 
 void MprisService::setPosition(const QDBusObjectPath& trackId, qlonglong positionUs)
@@ -152,9 +134,9 @@ void MprisService::setPosition(const QDBusObjectPath& trackId, qlonglong positio
     if (trackId != this->trackId() || positionUs < 0 || !m_player.CurrentPosition())
         return;
     const double target = positionUs / MicrosecondsPerSecond;
-    if (const auto length = lengthSeconds(); length && target > *length)
+    if (const auto length = m_track.lengthSeconds(); length && target > *length)
         return;
-    moveTo(target);
+    m_window.runRemoteCommand(RemoteCommand::SetPosition, target);
 }
 
 void MprisService::openUri(const QString&)
@@ -165,133 +147,118 @@ void MprisService::openUri(const QString&)
                        QStringLiteral("Tembro Player XP plays the files its lists show"));
 }
 
-void MprisService::moveTo(double seconds)
+QString MprisService::statusNow() const
 {
-    if (m_player.setCurrentPosition(seconds))
-        noteSeek();
-}
-
-// Every move of the position asked of the player, ours or the window's (Forward, Rewind), is
-// told to the desktop: its position display jumps with it.
-void MprisService::noteSeek()
-{
-    const std::optional<double> requested = m_player.lastRequestedPosition();
-    if (!requested || requested == m_lastSeek)
-        return;
-    m_lastSeek = requested;
-    Q_EMIT seeked(toMicroseconds(*requested));
-}
-
-std::optional<double> MprisService::lengthSeconds() const
-{
-    const double length = m_player.duration();
-    if (length > 0 && std::isfinite(length))
-        return length;
-    return std::nullopt;
-}
-
-QString MprisService::playbackStatus() const
-{
-    // Asked on every frame: what the player knows costs nothing, the engine is asked only
-    // while nothing plays.
+    // Asked on every step of the position: only what the player knows, never the engine.
     if (m_player.isPlaying())
         return QStringLiteral("Playing");
-    if (m_player.isPaused() && m_player.CurrentPosition())
+    if (m_player.isPaused() && m_player.playbackBegun())
         return QStringLiteral("Paused");
     return QStringLiteral("Stopped");
 }
 
-QDBusObjectPath MprisService::trackId() const
+MprisService::State MprisService::stateNow() const
 {
-    if (m_fileName.isEmpty())
-        return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
-    return QDBusObjectPath(
-        QStringLiteral("/org/mpris/MediaPlayer2/tembro_player/track/%1").arg(m_trackNumber));
-}
-
-QVariantMap MprisService::metadata() const
-{
-    return m_metadata;
-}
-
-// The URL of the file's own bytes, so that a name that is not UTF-8 still names the file.
-QString MprisService::fileUrl(const QString& path)
-{
-    const QByteArray bytes = LocalFiles::encode(LocalFiles::absolutePath(path));
-    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(bytes, "/"));
-}
-
-QVariantMap MprisService::metadataOfTrack() const
-{
-    QVariantMap map;
-    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId()));
-    if (m_fileName.isEmpty())
-        return map;
-    if (const auto length = lengthSeconds())
-        map.insert(QStringLiteral("mpris:length"), toMicroseconds(*length));
-    // The bare file name, as the window's title shows it.
-    map.insert(QStringLiteral("xesam:title"),
-               LocalFiles::displayText(QFileInfo(m_fileName).fileName()));
-    map.insert(QStringLiteral("xesam:url"), fileUrl(m_fileName));
-    return map;
+    State state;
+    state.status = statusNow();
+    state.volume = m_player.volume() / 100.0;
+    state.canSeek = m_window.wouldAct(RemoteCommand::Seek);
+    state.canGoNext = m_window.wouldAct(RemoteCommand::Next);
+    state.canGoPrevious = m_window.wouldAct(RemoteCommand::Previous);
+    state.canPlay = m_window.wouldAct(RemoteCommand::Play);
+    return state;
 }
 
 qlonglong MprisService::position() const
 {
-    return toMicroseconds(m_player.CurrentPosition().value_or(0));
-}
-
-double MprisService::volume() const
-{
-    return m_volume;
+    return toMicroseconds(std::max(0.0, m_player.CurrentPosition().value_or(0)));
 }
 
 void MprisService::setVolume(double volume)
 {
-    if (!std::isfinite(volume))
+    m_window.runRemoteCommand(RemoteCommand::Volume, volume);
+}
+
+// A new name: a new track, whose length and tags are not known until it plays (the player
+// still tells the last file's until then).
+void MprisService::onFileNameChanged(const QString& name)
+{
+    m_trackBegan = false;
+    m_coverRead = false;
+    m_cover.remove(); // the last file's cover is shown no longer
+    announce(m_track.startNew(name));
+}
+
+// Its length and tags are asked of the engine: at a join without a gap the player still holds
+// the last file's.
+void MprisService::onPlaybackStarted()
+{
+    m_trackBegan = true;
+    m_player.requestTrackInfo();
+    announce();
+}
+
+void MprisService::onTrackInfoKnown()
+{
+    if (!m_trackBegan)
         return;
-    m_player.setVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+    const MediaPlayer::TrackInfo& info = m_player.trackInfo();
+    bool changed = m_track.setLength(info.length);
+    changed |= m_track.setTags(
+        {info.tags.value("title"), info.tags.value("artist"), info.tags.value("album")});
+    if (!std::exchange(m_coverRead, true))
+        changed |= m_track.setArtUrl(coverUrlNow());
+    announce(changed);
 }
 
-bool MprisService::canSeek() const
+void MprisService::onDurationChanged(double seconds)
 {
-    return m_player.isPlaying() || m_player.CurrentPosition().has_value();
+    // Unknown again once the file is stopped: its length stays what it was, as the bar shows it.
+    if (m_trackBegan && seconds > 0)
+        announce(m_track.setLength(seconds));
 }
 
-// The metadata is made again only when the track or its length changes, not on every frame.
-void MprisService::noteTrack()
+void MprisService::onTagsChanged()
 {
-    const double length = m_player.duration();
-    if (m_player.FileName() == m_fileName && length == m_length)
-        return;
-    if (m_player.FileName() != m_fileName) {
-        m_fileName = m_player.FileName();
-        ++m_trackNumber;
-    }
-    m_length = length;
-    m_metadata = metadataOfTrack();
+    if (m_trackBegan)
+        m_player.requestTrackInfo();
 }
 
-MprisService::Announced MprisService::current() const
+QString MprisService::coverUrlNow()
 {
-    return {playbackStatus(), m_metadata, m_volume, canSeek()};
+    const std::optional<EmbeddedCover> cover = EmbeddedCover::fromFile(m_track.fileName());
+    return cover ? m_cover.show(*cover) : QString();
 }
 
-void MprisService::announceChanges()
+// Where the seek really landed, as the engine tells it: a seek past the end goes on to another
+// file instead, and the Metadata change tells of that.
+void MprisService::onSeekCompleted(double seconds)
 {
-    noteTrack();
-    noteSeek();
-    const Announced now = current();
+    announce();
+    // An mp3's first samples may lie a little before 0; the desktop knows no such positions.
+    if (!m_registeredName.isEmpty())
+        Q_EMIT seeked(toMicroseconds(std::max(0.0, seconds)));
+}
+
+void MprisService::announce(bool metadataChanged)
+{
+    const State now = stateNow();
     QVariantMap changed;
-    if (now.status != m_announced.status)
+    if (metadataChanged)
+        changed.insert(QStringLiteral("Metadata"), m_track.metadata());
+    if (now.status != m_state.status)
         changed.insert(QStringLiteral("PlaybackStatus"), now.status);
-    if (now.metadata != m_announced.metadata)
-        changed.insert(QStringLiteral("Metadata"), now.metadata);
-    if (now.volume != m_announced.volume)
+    if (now.volume != m_state.volume)
         changed.insert(QStringLiteral("Volume"), now.volume);
-    if (now.canSeek != m_announced.canSeek)
+    if (now.canSeek != m_state.canSeek)
         changed.insert(QStringLiteral("CanSeek"), now.canSeek);
-    m_announced = now;
+    if (now.canGoNext != m_state.canGoNext)
+        changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
+    if (now.canGoPrevious != m_state.canGoPrevious)
+        changed.insert(QStringLiteral("CanGoPrevious"), now.canGoPrevious);
+    if (now.canPlay != m_state.canPlay)
+        changed.insert(QStringLiteral("CanPlay"), now.canPlay);
+    m_state = now;
     if (changed.isEmpty() || m_registeredName.isEmpty())
         return;
     QDBusMessage signal =

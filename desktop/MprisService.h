@@ -1,12 +1,13 @@
 #pragma once
 
+#include "desktop/MprisCoverFile.h"
+#include "desktop/MprisTrack.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QVariantMap>
-
-#include <optional>
 
 class Form1;
 class MediaPlayer;
@@ -44,43 +45,50 @@ public:
     void openUri(const QString& uri);
 
     // org.mpris.MediaPlayer2.Player: properties
-    QString playbackStatus() const;
-    QVariantMap metadata() const;
+    QString playbackStatus() const { return m_state.status; }
+    QVariantMap metadata() const { return m_track.metadata(); }
     qlonglong position() const;
-    double volume() const;
+    double volume() const { return m_state.volume; }
     void setVolume(double volume);
-    bool canSeek() const;
-    QDBusObjectPath trackId() const;
+    bool canSeek() const { return m_state.canSeek; }
+    bool canGoNext() const { return m_state.canGoNext; }
+    bool canGoPrevious() const { return m_state.canGoPrevious; }
+    bool canPlay() const { return m_state.canPlay; }
+    QDBusObjectPath trackId() const { return m_track.id(); }
 
 Q_SIGNALS:
     void seeked(qlonglong positionUs);
 
 private:
-    // What the desktop was last told; a change is announced with PropertiesChanged.
-    struct Announced {
-        QString status;
-        QVariantMap metadata;
+    // The properties besides the metadata, kept as the player and the window tell of changes.
+    struct State {
+        QString status = QStringLiteral("Stopped");
         double volume = 1.0;
         bool canSeek = false;
+        bool canGoNext = false;
+        bool canGoPrevious = false;
+        bool canPlay = false;
+        bool operator==(const State&) const = default;
     };
-    Announced current() const;
-    void announceChanges();
-    void noteTrack();
-    static QString fileUrl(const QString& path);
-    QVariantMap metadataOfTrack() const;
-    void moveTo(double seconds);
-    void noteSeek();
-    std::optional<double> lengthSeconds() const;
+    State stateNow() const;
+    QString statusNow() const;
+    void onFileNameChanged(const QString& name);
+    void onPlaybackStarted();
+    void onDurationChanged(double seconds);
+    void onTagsChanged();
+    void onTrackInfoKnown();
+    QString coverUrlNow();
+    void onSeekCompleted(double seconds);
+    // Tells the desktop, in one PropertiesChanged, what differs from what it was told last.
+    void announce(bool metadataChanged = false);
 
     Form1& m_window;
     MediaPlayer& m_player;
     QDBusConnection m_bus;
     QString m_registeredName;
-    Announced m_announced;
-    QString m_fileName;        // the name the track id stands for
-    quint64 m_trackNumber = 0; // counts the names the player has been given
-    double m_length = 0;
-    std::optional<double> m_lastSeek; // the position last asked for, as last told
-    QVariantMap m_metadata;
-    double m_volume = 1.0;
+    State m_state;
+    MprisTrack m_track;
+    MprisCoverFile m_cover;
+    bool m_trackBegan = false; // the file named last has begun to play
+    bool m_coverRead = false;  // its cover has been looked for
 };

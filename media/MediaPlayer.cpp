@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcPlayer, "tembro.player", QtWarningMsg)
 
@@ -199,6 +200,9 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
         m_engine->observe(name, MPV_FORMAT_FLAG);
     m_engine->observe("volume", MPV_FORMAT_DOUBLE);
     m_engine->observe("current-ao", MPV_FORMAT_STRING);
+    for (const char* name :
+         {"metadata/by-key/title", "metadata/by-key/artist", "metadata/by-key/album"})
+        m_engine->observe(name, MPV_FORMAT_STRING);
     m_engine->setWakeup([this] {
         // On mpv's threads: only post to the GUI thread, and only when no drain is pending
         // already, so a flood of events never floods the event queue.
@@ -243,6 +247,7 @@ void MediaPlayer::createVideoWidget(bool withSurface)
         connect(m_surface, &VideoSurface::mousePressed, this, &MediaPlayer::pressOnPicture);
         connect(m_surface, &VideoSurface::doubleClicked, this, &MediaPlayer::leaveSeparateWindow);
         connect(m_surface, &VideoSurface::escapePressed, this, &MediaPlayer::leaveSeparateWindow);
+        connect(m_surface, &VideoSurface::keyPressed, this, &MediaPlayer::passOwnWindowKey);
         m_surfaceContainer = QWidget::createWindowContainer(m_surface, this);
         m_surfaceContainer->setObjectName(QStringLiteral("videoSurface"));
     } else {
@@ -278,11 +283,11 @@ QWindow* MediaPlayer::videoSurface() const
 void MediaPlayer::setFileName(const QString& name)
 {
     // A name is checked and opened only with an engine to hand it to.
-    if (!ensureEngine()) {
+    if (ensureEngine())
+        run(m_session.setFileName(name));
+    else
         m_fileName = name;
-        return;
-    }
-    run(m_session.setFileName(name));
+    Q_EMIT fileNameChanged(name);
 }
 
 QString MediaPlayer::FileName() const
@@ -359,6 +364,9 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         break;
     case Step::Began:
         notePlaybackBegan();
+        break;
+    case Step::SeekLanded:
+        requestSeekLanding();
         break;
     }
 }
@@ -518,12 +526,14 @@ void MediaPlayer::requestPosition()
 void MediaPlayer::handlePositionReply(const mpv_event& event)
 {
     // A reply asked for before a stop or another file is no longer the position.
-    if (event.reply_userdata != m_positionEpoch)
+    if ((event.reply_userdata & ~SeekLandedReply) != m_positionEpoch)
         return;
     const auto& reply = *static_cast<const mpv_event_property*>(event.data);
     const bool known = event.error >= 0 && reply.format == MPV_FORMAT_DOUBLE;
     if (known)
         m_position = *static_cast<const double*>(reply.data);
+    if (known && (event.reply_userdata & SeekLandedReply))
+        Q_EMIT seekCompleted(m_position);
     Q_EMIT positionChanged(known ? *static_cast<const double*>(reply.data) : 0);
 }
 
@@ -556,7 +566,8 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         handleProperty(*static_cast<const mpv_event_property*>(event.data));
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
-        handlePositionReply(event);
+        if (!handleTrackInfoReply(event))
+            handlePositionReply(event);
         break;
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply_userdata != 0) {
@@ -640,6 +651,8 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
     else if (property.format == MPV_FORMAT_FLAG)
         flag = *static_cast<const int*>(property.data) != 0;
 
+    if (handleTagProperty(property))
+        return;
     const QByteArray name(property.name);
     if (name == "time-pos") {
         m_positionMoved = true;
@@ -688,6 +701,7 @@ bool MediaPlayer::setDisplaySize(int size)
         m_window = new VideoWindow(this);
         connect(m_window, &VideoWindow::leaveRequested, this, &MediaPlayer::leaveSeparateWindow);
         connect(m_window, &VideoWindow::mousePressed, this, &MediaPlayer::emitMouseDown);
+        connect(m_window, &VideoWindow::keyPressed, this, &MediaPlayer::passOwnWindowKey);
     }
     QWidget* video = videoWidget();
     if (video->parentWidget() != m_window)
@@ -771,4 +785,80 @@ void MediaPlayer::emitMouseDown(const QMouseEvent* event)
     const QPointF at = mapFromGlobal(event->globalPosition());
     Q_EMIT MouseDown(buttonValue(event->button()), shiftValue(event->modifiers()),
                      static_cast<float>(at.x()), static_cast<float>(at.y()));
+}
+
+namespace {
+constexpr char TagPrefix[] = "metadata/by-key/";
+// The answers of a track info request, by their index in the reply.
+constexpr const char* TrackInfoNames[] = {"duration", "metadata/by-key/title",
+                                          "metadata/by-key/artist", "metadata/by-key/album"};
+constexpr int TrackInfoCount = 4;
+} // namespace
+
+void MediaPlayer::requestTrackInfo()
+{
+    // Asked without waiting: at a change of file the core may be waiting on this thread's
+    // drawing. The answers are the file playing's when mpv reads them.
+    if (!m_engine || !playbackBegun())
+        return;
+    const uint64_t request = ++m_trackInfoRequest;
+    m_trackInfoMissing = TrackInfoCount;
+    m_trackInfoComing = {};
+    m_engine->requestDouble(TrackInfoNames[0], TrackInfoReply | request << 2);
+    for (int i = 1; i < TrackInfoCount; ++i)
+        m_engine->requestString(TrackInfoNames[i], TrackInfoReply | request << 2 | uint64_t(i));
+}
+
+bool MediaPlayer::handleTrackInfoReply(const mpv_event& event)
+{
+    if (!(event.reply_userdata & TrackInfoReply))
+        return false;
+    const uint64_t request = (event.reply_userdata & ~TrackInfoReply) >> 2;
+    const auto index = static_cast<int>(event.reply_userdata & 3);
+    if (request != m_trackInfoRequest || m_trackInfoMissing == 0)
+        return true; // a request made again since
+    // A property the file lacks comes as an error: no length, no such tag.
+    const auto& reply = *static_cast<const mpv_event_property*>(event.data);
+    if (event.error >= 0 && index == 0 && reply.format == MPV_FORMAT_DOUBLE)
+        m_trackInfoComing.length = *static_cast<const double*>(reply.data);
+    else if (event.error >= 0 && index > 0 && reply.format == MPV_FORMAT_STRING)
+        m_trackInfoComing.tags.insert(
+            QByteArray(TrackInfoNames[index] + sizeof TagPrefix - 1),
+            QString::fromUtf8(*static_cast<const char* const*>(reply.data)));
+    if (--m_trackInfoMissing == 0) {
+        m_trackInfo = std::exchange(m_trackInfoComing, {});
+        Q_EMIT trackInfoKnown();
+    }
+    return true;
+}
+
+// Playback restarted within the file playing: a seek landed. Where exactly is asked of mpv, not
+// taken from the request: a seek lands on a frame or packet, and before the start means 0.
+void MediaPlayer::requestSeekLanding()
+{
+    m_engine->requestDouble("time-pos", m_positionEpoch | SeekLandedReply);
+}
+
+bool MediaPlayer::handleTagProperty(const mpv_event_property& property)
+{
+    if (std::strncmp(property.name, TagPrefix, sizeof TagPrefix - 1) != 0)
+        return false;
+    const QByteArray key(property.name + sizeof TagPrefix - 1);
+    // A file without the tag, or none loaded: no value, not the last file's.
+    QString value;
+    if (property.format == MPV_FORMAT_STRING)
+        value = QString::fromUtf8(*static_cast<const char* const*>(property.data));
+    if (m_tags.value(key) != value) {
+        m_tags.insert(key, value);
+        Q_EMIT tagsChanged();
+    }
+    return true;
+}
+
+void MediaPlayer::passOwnWindowKey(QKeyEvent* event)
+{
+    // The picture's own window has no commands of its own but Esc: the window the player lives
+    // in decides what its keys do there.
+    if (m_displaySize == FullScreen || m_displaySize == HalfScreen)
+        Q_EMIT keyTypedInOwnWindow(*event);
 }

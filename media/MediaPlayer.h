@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <optional>
 
 class ControlBar;
+class QKeyEvent;
 class MpvEngine;
 class QWindow;
 class VideoSurface;
@@ -176,4 +178,50 @@ private:
     bool m_pictureChanged = false; // in the batch of events being read
 
     friend class VideoWindow;
+
+    // Told to the desktop: the name set, the position where a seek really landed, the tags.
+public:
+    // What mpv tells of the file playing once it has begun, asked anew by requestTrackInfo()
+    // and told by trackInfoKnown(): the length, and the tags "title", "artist", "album" (empty
+    // when the file has none). duration() and tagsChanged() follow mpv's reports, which at a join
+    // without a gap come only after the new file has begun: until then they are the last file's.
+    struct TrackInfo {
+        std::optional<double> length;
+        QHash<QByteArray, QString> tags;
+    };
+    void requestTrackInfo();
+    const TrackInfo& trackInfo() const { return m_trackInfo; }
+    int volume() const { return m_volume; }
+    // A file is loaded and has begun to play: it has a position, and can be sought.
+    bool playbackBegun() const { return m_session.loaded() && m_session.begun(); }
+    // Puts the picture back into the player's area from full screen or half screen, as Esc.
+    void returnToArea() { leaveSeparateWindow(); }
+
+Q_SIGNALS:
+    // A name was set (also "", and the same name again): another file, or none.
+    void fileNameChanged(const QString& name);
+    // Playback restarted within the file playing after a seek, at this position (from mpv).
+    void seekCompleted(double seconds);
+    // mpv told of other tags (see TrackInfo).
+    void tagsChanged();
+    // The answers to requestTrackInfo() are in.
+    void trackInfoKnown();
+    // A key typed while the picture has a window of its own (full screen, half screen), other
+    // than Esc, which puts it back.
+    void keyTypedInOwnWindow(const QKeyEvent& key);
+
+private:
+    void passOwnWindowKey(QKeyEvent* event);
+    // Replies that carry this bit tell the position where a seek landed.
+    static constexpr uint64_t SeekLandedReply = uint64_t(1) << 63;
+    void requestSeekLanding();
+    bool handleTagProperty(const struct mpv_event_property& property);
+    bool handleTrackInfoReply(const struct mpv_event& event);
+    QHash<QByteArray, QString> m_tags;
+    // Replies to requestTrackInfo() carry this bit, the request's number and the answer's index.
+    static constexpr uint64_t TrackInfoReply = uint64_t(1) << 62;
+    uint64_t m_trackInfoRequest = 0;
+    int m_trackInfoMissing = 0; // answers to the latest request still to come
+    TrackInfo m_trackInfo;
+    TrackInfo m_trackInfoComing;
 };

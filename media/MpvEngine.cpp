@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcEngine, "tembro.player.engine")
@@ -160,13 +161,19 @@ void MpvEngine::setFlag(const char* name, bool value)
 
 void MpvEngine::seekTo(double seconds)
 {
-    const QByteArray target = QByteArray::number(seconds, 'f', 6);
+    // mpv counts a negative absolute position from the end: before the start is the start.
+    const QByteArray target = QByteArray::number(std::max(0.0, seconds), 'f', 6);
     command({"seek", target.constData(), "absolute+exact"});
 }
 
 void MpvEngine::requestDouble(const char* name, uint64_t reply) const
 {
     m_api.getPropertyAsync(m_handle, reply, name, MPV_FORMAT_DOUBLE);
+}
+
+void MpvEngine::requestString(const char* name, uint64_t reply) const
+{
+    m_api.getPropertyAsync(m_handle, reply, name, MPV_FORMAT_STRING);
 }
 
 void MpvEngine::log(const mpv_event_log_message& message)

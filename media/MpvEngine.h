@@ -54,6 +54,7 @@ public:
     void seekTo(double seconds);
     // Asks without waiting: the value comes as MPV_EVENT_GET_PROPERTY_REPLY carrying `reply`.
     void requestDouble(const char* name, uint64_t reply) const;
+    void requestString(const char* name, uint64_t reply) const;
     void observe(const char* name, mpv_format format);
     // Hands one of mpv's log messages (warnings and errors; more with debug output on) to the
     // logging category tembro.player.mpv.

@@ -178,8 +178,12 @@ void PlaybackSession::onIdle(Steps& steps)
 void PlaybackSession::onRestart(Steps& steps)
 {
     // Only the restart of the entry playing counts, not that of one replaced since.
-    if (!m_loaded || m_begun || m_currentEntryId < 0 || m_startedEntryId != m_currentEntryId)
+    if (!m_loaded || m_currentEntryId < 0 || m_startedEntryId != m_currentEntryId)
         return;
+    if (m_begun) {
+        steps.push_back({Step::SeekLanded});
+        return;
+    }
     m_begun = true;
     m_failuresInRow = 0;
     steps.push_back({Step::Began});

@@ -53,6 +53,7 @@ public:
             RaiseEnd,      // EndOfStream(`result`) now; afterEndRaised() follows it
             RaiseEndLater, // EndOfStream(`result`) from the event queue
             Began,         // the file set last has begun to play
+            SeekLanded,    // playback restarted within the file playing: a seek landed
         };
         Kind kind;
         QString name = {};

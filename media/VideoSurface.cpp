@@ -198,8 +198,10 @@ void VideoSurface::mouseDoubleClickEvent(QMouseEvent*)
 
 void VideoSurface::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape) {
         Q_EMIT escapePressed();
-    else
-        QOpenGLWindow::keyPressEvent(event);
+        return;
+    }
+    Q_EMIT keyPressed(event);
+    QOpenGLWindow::keyPressEvent(event);
 }

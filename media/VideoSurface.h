@@ -27,6 +27,7 @@ Q_SIGNALS:
     void mousePressed(QMouseEvent* event);
     void doubleClicked();
     void escapePressed();
+    void keyPressed(QKeyEvent* event); // any other key
 
 protected:
     void initializeGL() override;

@@ -113,6 +113,7 @@ void VideoWindow::keyPressEvent(QKeyEvent* event)
         Q_EMIT leaveRequested();
         return;
     }
+    Q_EMIT keyPressed(event);
     QWidget::keyPressEvent(event);
 }
 

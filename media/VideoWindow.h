@@ -18,6 +18,8 @@ public:
 Q_SIGNALS:
     void leaveRequested();
     void mousePressed(QMouseEvent* event);
+    // Any other key typed while this window has the keyboard.
+    void keyPressed(QKeyEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,8 +18,21 @@ class QPushButton;
 class QTimer;
 class VolumeSource;
 
-// The commands that a remote control of the desktop can ask for.
-enum class RemoteCommand { None, Play, Previous, Next, Exit };
+// The commands that a remote control of the desktop can ask for. Seek takes an offset and
+// SetPosition a position, in seconds; Volume a fraction from 0 to 1.
+enum class RemoteCommand {
+    None,
+    Play,
+    Previous,
+    Next,
+    Exit,
+    Pause,
+    PlayPause,
+    Stop,
+    Seek,
+    SetPosition,
+    Volume
+};
 
 // The main window: the embedded player, the folder browser that is also the playlist, the ten
 // command buttons, the scrolling title and the popup menu. Controls carry their design names,
@@ -57,14 +70,26 @@ public:
     void previous();
     void next();
     void fullScreen();
+    // f over the picture in its own window: full screen goes back, half screen goes full.
+    void fullScreenOrBack();
     void originalSize();
     void halfSize();
     void halfScreen();
     void about();
     void setSkinCommand();
     void exitCommand();
-    // Runs the command a remote control (media keys, the desktop) asks for, as its button does.
-    void runRemoteCommand(RemoteCommand command);
+    // The control bar's own commands, for the routes that do not pass through the bar.
+    void pause();
+    void playPause();
+    void stop();
+    void seekRelative(double seconds);
+    void setPosition(double seconds);
+    void setVolume(double fraction);
+    // Runs the command a remote control (media keys, the desktop) asks for, as its button or
+    // the control bar does; `value` is the command's argument where it takes one.
+    void runRemoteCommand(RemoteCommand command, double value = 0);
+    // Whether the command would do anything now: play, go to or leave a file.
+    bool wouldAct(RemoteCommand command) const;
 
     static QString aboutText();
 
@@ -110,6 +135,8 @@ public:
 Q_SIGNALS:
     void setSkinRequested();
     void exitRequested();
+    // The file list shows another folder's entries.
+    void playlistChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,6 +163,7 @@ private:
     void queueNextEntry();
     void seekBy(QPushButton* button, double seconds);
     bool runKeyCommand(const QKeyEvent& key);
+    void runPictureWindowKey(const QKeyEvent& key);
     bool handleTypedCharacter(QChar character);
     bool clickEscapeButton();
     void noteFirstDelivery(const QEvent* event, QWidget* receiver);

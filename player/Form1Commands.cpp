@@ -24,23 +24,36 @@ struct CommandRoute {
     char letter;                 // typed while the window is active
     bool onEscape;               // Esc clicks the button
     RemoteCommand remote;        // asked for by a remote control (media keys, the desktop)
+    void (Form1::*runWithValue)(double) = nullptr; // instead of `run`, for a command's argument
+    char pictureKey = 0; // typed while the picture has a window of its own
 };
 
 // Typed letters are compared in this order: v, p, d, w, r, n, f, a, s.
 constexpr CommandRoute commandTable[] = {
     {&Form1::playVcd, &Form1::Command1, nullptr, 'v', false, RemoteCommand::None},
-    {&Form1::play, &Form1::Command2, nullptr, 'p', false, RemoteCommand::Play},
-    {&Form1::forward, &Form1::Command8, &Form1::for_, 'd', false, RemoteCommand::None},
-    {&Form1::rewind, &Form1::Command9, &Form1::rew, 'w', false, RemoteCommand::None},
-    {&Form1::previous, &Form1::Command4, nullptr, 'r', false, RemoteCommand::Previous},
-    {&Form1::next, &Form1::Command5, &Form1::next_, 'n', false, RemoteCommand::Next},
+    {&Form1::play, &Form1::Command2, nullptr, 'p', false, RemoteCommand::Play, nullptr, 'p'},
+    {&Form1::forward, &Form1::Command8, &Form1::for_, 'd', false, RemoteCommand::None, nullptr,
+     'd'},
+    {&Form1::rewind, &Form1::Command9, &Form1::rew, 'w', false, RemoteCommand::None, nullptr, 'w'},
+    {&Form1::previous, &Form1::Command4, nullptr, 'r', false, RemoteCommand::Previous, nullptr,
+     'r'},
+    {&Form1::next, &Form1::Command5, &Form1::next_, 'n', false, RemoteCommand::Next, nullptr, 'n'},
     {&Form1::fullScreen, &Form1::Command6, &Form1::full, 'f', false, RemoteCommand::None},
+    // Over the picture in full screen, f goes back as Esc does.
+    {&Form1::fullScreenOrBack, nullptr, nullptr, 0, false, RemoteCommand::None, nullptr, 'f'},
     {&Form1::about, &Form1::Command3, &Form1::ab, 'a', false, RemoteCommand::None},
     {&Form1::setSkinCommand, &Form1::Command10, nullptr, 's', false, RemoteCommand::None},
     {&Form1::originalSize, nullptr, &Form1::ori, 0, false, RemoteCommand::None},
     {&Form1::halfSize, nullptr, &Form1::half, 0, false, RemoteCommand::None},
     {&Form1::halfScreen, nullptr, &Form1::halfs, 0, false, RemoteCommand::None},
     {&Form1::exitCommand, &Form1::Command7, nullptr, 0, true, RemoteCommand::Exit},
+    // The control bar's commands, also asked for by the desktop.
+    {&Form1::pause, nullptr, nullptr, 0, false, RemoteCommand::Pause},
+    {&Form1::playPause, nullptr, nullptr, 0, false, RemoteCommand::PlayPause, nullptr, ' '},
+    {&Form1::stop, nullptr, nullptr, 0, false, RemoteCommand::Stop},
+    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::Seek, &Form1::seekRelative},
+    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::SetPosition, &Form1::setPosition},
+    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::Volume, &Form1::setVolume},
 };
 
 } // namespace
@@ -54,6 +67,7 @@ void Form1::connectRoutes()
     connect(MediaPlayer1, &MediaPlayer::EndOfStream, this, &Form1::onEndOfStream);
     connect(MediaPlayer1, &MediaPlayer::MouseDown, this,
             [this](short button, short, float, float) { onPlayerMouseDown(button); });
+    connect(MediaPlayer1, &MediaPlayer::keyTypedInOwnWindow, this, &Form1::runPictureWindowKey);
 
     for (const CommandRoute& route : commandTable) {
         if (route.button)
@@ -64,16 +78,44 @@ void Form1::connectRoutes()
     }
 }
 
-void Form1::runRemoteCommand(RemoteCommand command)
+void Form1::runRemoteCommand(RemoteCommand command, double value)
 {
     if (command == RemoteCommand::None)
         return;
     for (const CommandRoute& route : commandTable) {
-        if (route.remote == command) {
+        if (route.remote != command)
+            continue;
+        if (route.runWithValue)
+            (this->*route.runWithValue)(value);
+        else
             (this->*route.run)();
-            return;
-        }
+        return;
     }
+}
+
+bool Form1::wouldAct(RemoteCommand command) const
+{
+    switch (command) {
+    case RemoteCommand::Play:
+    case RemoteCommand::Previous:
+    case RemoteCommand::Next:
+        // With a file held they play or leave it; else they need an entry to start.
+        return !MediaPlayer1->FileName().isEmpty() || File1->count() > 0;
+    case RemoteCommand::Exit:
+    case RemoteCommand::Volume:
+        return true;
+    case RemoteCommand::PlayPause:
+        return wouldAct(RemoteCommand::Play);
+    case RemoteCommand::Pause:
+    case RemoteCommand::Stop:
+        return !MediaPlayer1->FileName().isEmpty();
+    case RemoteCommand::Seek:
+    case RemoteCommand::SetPosition:
+        return MediaPlayer1->playbackBegun();
+    case RemoteCommand::None:
+        break;
+    }
+    return false;
 }
 
 QString Form1::aboutText()
@@ -179,6 +221,20 @@ bool Form1::handleTypedCharacter(QChar character)
         }
     }
     return false;
+}
+
+// The picture in its own window has no buttons to click: its keys run the commands directly.
+void Form1::runPictureWindowKey(const QKeyEvent& key)
+{
+    if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier) ||
+        key.text().size() != 1)
+        return;
+    for (const CommandRoute& route : commandTable) {
+        if (route.pictureKey && key.text().at(0) == QLatin1Char(route.pictureKey)) {
+            (this->*route.run)();
+            return;
+        }
+    }
 }
 
 bool Form1::clickEscapeButton()

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 void Form1::forward()
@@ -34,6 +35,28 @@ void Form1::seekBy(QPushButton* button, double seconds)
     MediaPlayer1->setCurrentPosition(target);
 }
 
+void Form1::seekRelative(double seconds)
+{
+    const std::optional<double> position = MediaPlayer1->CurrentPosition();
+    if (!position || !std::isfinite(seconds))
+        return;
+    const double target = std::max(0.0, *position + seconds);
+    // Past the end means the next file, as a remote control expects of a seek.
+    const double length = MediaPlayer1->duration();
+    if (length > 0 && target > length) {
+        next();
+        return;
+    }
+    MediaPlayer1->seekTo(target);
+}
+
+void Form1::setPosition(double seconds)
+{
+    // As a drag of the control bar's slider.
+    if (std::isfinite(seconds))
+        MediaPlayer1->seekTo(std::max(0.0, seconds));
+}
+
 // The size commands set the size first, then move the marks one item at a time; when the
 // player refuses the size, the marks stay as they were.
 void Form1::fullScreen()
@@ -42,6 +65,14 @@ void Form1::fullScreen()
         return;
     full->setChecked(true);
     ori->setChecked(false);
+}
+
+void Form1::fullScreenOrBack()
+{
+    if (MediaPlayer1->displaySize() == MediaPlayer::FullScreen)
+        MediaPlayer1->returnToArea();
+    else
+        fullScreen();
 }
 
 void Form1::originalSize()

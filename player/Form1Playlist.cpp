@@ -23,6 +23,7 @@ void Form1::onFolderChanged()
 {
     File1->setPath(Dir1->path());
     queueNextEntry();
+    Q_EMIT playlistChanged();
 }
 
 void Form1::queueNextEntry()

@@ -7,10 +7,12 @@
 
 #include "app/Module1.h"
 #include "app/Program.h"
+#include "base/LocalFiles.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
 #include "desktop/DesktopIntegration.h"
+#include "desktop/EmbeddedCover.h"
 #include "desktop/MprisService.h"
 #include "desktop/ScreenSaverGuard.h"
 #include "media/MediaPlayer.h"
@@ -32,6 +34,10 @@
 
 #include <cmath>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -75,6 +81,46 @@ QVariantMap mapOf(const QVariant& value)
     return value.toMap();
 }
 
+// ID3v2 tags made by hand, good and bad, for the cover reader.
+QByteArray syncsafe(quint32 size)
+{
+    const char bytes[] = {char((size >> 21) & 0x7f), char((size >> 14) & 0x7f),
+                          char((size >> 7) & 0x7f), char(size & 0x7f)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray bigEndian(quint32 size, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((size >> (8 * i)) & 0xff));
+    return out;
+}
+
+QByteArray tag(int version, const QByteArray& frames, quint8 flags = 0)
+{
+    const char header[] = {'I', 'D', '3', char(version), 0, char(flags)};
+    return QByteArray(header, 6) + syncsafe(quint32(frames.size())) + frames;
+}
+
+QByteArray frame(int version, const QByteArray& id, const QByteArray& body, quint16 flags = 0)
+{
+    if (version == 2)
+        return id + bigEndian(quint32(body.size()), 3) + body;
+    const QByteArray size =
+        version == 4 ? syncsafe(quint32(body.size())) : bigEndian(quint32(body.size()), 4);
+    return id + size + bigEndian(flags, 2) + body;
+}
+
+const QByteArray Jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + "a small picture";
+const QByteArray Png = QByteArray("\x89PNG\r\n\x1a\n", 8) + "another one";
+
+QByteArray apic(quint8 type, const QByteArray& picture, const QByteArray& description = "front")
+{
+    return QByteArray(1, 0) + "image/jpeg" + QByteArray(1, 0) + char(type) + description +
+           QByteArray(1, 0) + picture;
+}
+
 } // namespace
 
 class TestDesktop : public QObject {
@@ -85,15 +131,26 @@ private Q_SLOTS:
     void cleanup();
 
     void identityOnTheBus();
+    void everyPropertyAndSignalInEachState_data();
+    void everyPropertyAndSignalInEachState();
     void anotherPlayerHoldingTheNameGetsTheInstanceSuffix();
     void methodsRunTheWindowsCommands_data();
     void methodsRunTheWindowsCommands();
     void playPauseStopAsTheControlBar();
     void playPauseWithNothingLoadedRunsPlay();
     void metadataOfThePlayingFile();
+    void metadataOfATaggedFileWithItsCover();
+    void urlOfANameThatIsNotUtf8();
+    void coverReadFromTheTag_data();
+    void coverReadFromTheTag();
     void seekAndSetPositionMoveThePosition();
+    void forwardPastTheEndTellsNoSeek();
+    void gaplessAdvanceTellsTheNewLengthOnly();
     void volumeFromTheDesktop();
     void openUriIsRefused();
+    void loopAndShuffleWritesAreIgnored_data();
+    void loopAndShuffleWritesAreIgnored();
+    void commandsThatWouldDoNothingAreOff();
     void quitRunsTheExitStepsOnce();
     void raiseBringsTheWindowBack();
 
@@ -114,11 +171,17 @@ private:
     QDBusMessage setProperty(const QString& interface, const QString& name, const QVariant& value);
     void startProgram(const QString& folder);
     void playPaused(const QString& name, double at);
+    qlonglong landedAt() const;
+    void enterState(const QString& state);
+    QVariant read(const QString& state, const QString& interface, const QString& name);
+    void checkValue(const QString& name, const QVariant& actual, const QVariant& expected);
+    void checkSignal(const QString& state, const QString& name, const QVariant& expected);
 
     std::unique_ptr<FakeMachine> m_machine;
     std::unique_ptr<Program> m_program;
     std::unique_ptr<DesktopIntegration> m_desktop;
     QTemporaryDir m_programFolder;
+    QTemporaryDir m_cache; // $XDG_CACHE_HOME
     QString m_abc;
     int m_ends = 0;
     QList<QVariantMap> m_changes; // PropertiesChanged as the client saw them
@@ -131,6 +194,8 @@ private:
 
 void TestDesktop::initTestCase()
 {
+    QVERIFY(m_cache.isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
     QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run under dbus-run-session");
     m_saverBus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("saver"));
@@ -165,7 +230,7 @@ void TestDesktop::init()
 
 void TestDesktop::startProgram(const QString& folder)
 {
-    makeFile(m_programFolder.path() + "/dir", '"' + QFile::encodeName(folder) + "\"\r\n");
+    makeFile(m_programFolder.path() + "/dir", '"' + LocalFiles::encode(folder) + "\"\r\n");
     QFile::remove(m_programFolder.path() + "/sk");
     m_ends = 0;
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
@@ -236,15 +301,24 @@ void TestDesktop::playPaused(const QString& name, double at)
     player.togglePause();
     QTRY_VERIFY(player.isPaused());
     player.setCurrentPosition(at);
-    // The desktop hears of that seek too; and the paused position settles where the seek lands.
-    QTRY_VERIFY(m_seeks.contains(qlonglong(std::llround(at * 1e6))));
+    // The desktop hears of that seek too, where it landed; and the paused position settles there.
+    QTRY_COMPARE(m_seeks.size(), 1);
     double last = -1;
     const auto settled = [&] {
         const double now = player.CurrentPosition().value_or(-2);
         return std::exchange(last, now) == now;
     };
     QTRY_VERIFY(settled());
+    QCOMPARE(m_seeks.last(), landedAt());
     m_seeks.clear();
+}
+
+// Where the paused player stands, as the engine tells it (an mp3's priming samples put its
+// start a little before 0: the desktop is told 0 there).
+qlonglong TestDesktop::landedAt() const
+{
+    const double seconds = m_program->window().MediaPlayer1->CurrentPosition().value_or(-1);
+    return qlonglong(std::llround(std::max(0.0, seconds) * 1e6));
 }
 
 void TestDesktop::identityOnTheBus()
@@ -258,10 +332,9 @@ void TestDesktop::identityOnTheBus()
     QCOMPARE(property(RootInterface, "CanRaise").toBool(), true);
     QCOMPARE(property(RootInterface, "CanQuit").toBool(), true);
     QCOMPARE(property(RootInterface, "HasTrackList").toBool(), false);
-    QCOMPARE(property(RootInterface, "SupportedUriSchemes").toStringList(), QStringList{"file"});
-    const QStringList types = property(RootInterface, "SupportedMimeTypes").toStringList();
-    for (const char* type : {"audio/mpeg", "video/mpeg", "video/x-msvideo", "audio/x-ms-wma"})
-        QVERIFY2(types.contains(type), type);
+    // OpenUri accepts nothing, and says so.
+    QCOMPARE(property(RootInterface, "SupportedUriSchemes").toStringList(), QStringList());
+    QCOMPARE(property(RootInterface, "SupportedMimeTypes").toStringList(), QStringList());
     QCOMPARE(property(PlayerInterface, "PlaybackStatus").toString(), QStringLiteral("Stopped"));
     QCOMPARE(property(PlayerInterface, "Rate").toDouble(), 1.0);
     QCOMPARE(property(PlayerInterface, "MinimumRate").toDouble(), 1.0);
@@ -269,6 +342,212 @@ void TestDesktop::identityOnTheBus()
     for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanControl"})
         QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
     QCOMPARE(property(PlayerInterface, "CanSeek").toBool(), false); // nothing loaded
+}
+
+// Every property and signal of the two interfaces, in each state of the player. A value that is
+// not exact is named by a rule ("~..."): see checkValue() and checkSignal().
+void TestDesktop::everyPropertyAndSignalInEachState_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    const QStringList states{"nothing loaded", "playing", "paused", "stopped", "between files"};
+    struct Row {
+        const QString* interface;
+        const char* name;
+        QVariantList values; // one per state, or one for all
+    };
+    const QVariant yes(true), no(false);
+    const QVariant track1("~track with length: 1 long.mp3");
+    const QList<Row> rows{
+        {&RootInterface, "CanQuit", {yes}},
+        {&RootInterface, "CanRaise", {yes}},
+        {&RootInterface, "HasTrackList", {no}},
+        {&RootInterface, "Identity", {QString("Tembro Player XP")}},
+        {&RootInterface, "DesktopEntry", {QString("tembro-player")}},
+        {&RootInterface, "SupportedUriSchemes", {QStringList()}},
+        {&RootInterface, "SupportedMimeTypes", {QStringList()}},
+        {&PlayerInterface,
+         "PlaybackStatus",
+         {QString("Stopped"), QString("Playing"), QString("Paused"), QString("Stopped"),
+          QString("Playing")}},
+        {&PlayerInterface, "LoopStatus", {QString("Playlist")}},
+        {&PlayerInterface, "Shuffle", {no}},
+        {&PlayerInterface, "Rate", {1.0}},
+        {&PlayerInterface, "MinimumRate", {1.0}},
+        {&PlayerInterface, "MaximumRate", {1.0}},
+        {&PlayerInterface, "Volume", {1.0}},
+        {&PlayerInterface,
+         "Metadata",
+         {QString("~no track"), track1, track1, track1,
+          QString("~track without length: 2 long.mp3")}},
+        {&PlayerInterface,
+         "Position",
+         {qlonglong(0), QString("~moving"), QString("~where it stands"), qlonglong(0),
+          qlonglong(0)}},
+        {&PlayerInterface, "CanGoNext", {yes}},
+        {&PlayerInterface, "CanGoPrevious", {yes}},
+        {&PlayerInterface, "CanPlay", {yes}},
+        {&PlayerInterface, "CanPause", {yes}},
+        {&PlayerInterface, "CanSeek", {no, yes, yes, no, no}},
+        {&PlayerInterface, "CanControl", {yes}},
+        // A Seek of 1 s asked in that state.
+        {&PlayerInterface,
+         "Seeked",
+         {QString("~none"), QString("~where it landed"), QString("~where it landed"),
+          QString("~none"), QString("~none")}},
+        // The last change told on the way into the state.
+        {&PlayerInterface,
+         "PropertiesChanged",
+         {QString("~none"), QString("~PlaybackStatus Playing"), QString("~PlaybackStatus Paused"),
+          QString("~PlaybackStatus Stopped"), QString("~Metadata of a new track")}},
+    };
+    for (const Row& row : rows) {
+        for (int i = 0; i < states.size(); ++i) {
+            QTest::addRow("%s, %s", qPrintable(states[i]), row.name)
+                << states[i] << *row.interface << row.name
+                << row.values.value(row.values.size() == 1 ? 0 : i);
+        }
+    }
+}
+
+void TestDesktop::everyPropertyAndSignalInEachState()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, interface);
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    enterState(state);
+    if (QTest::currentTestFailed())
+        return;
+    if (name == "Seeked" || name == "PropertiesChanged")
+        checkSignal(state, name, value);
+    else
+        checkValue(name, read(state, interface, name), value);
+}
+
+// Two long files, so that nothing ends while the test looks.
+void TestDesktop::enterState(const QString& state)
+{
+    const QString folder = m_machine->disk + "/states";
+    copyFixture("long.mp3", folder + "/1 long.mp3");
+    copyFixture("long.mp3", folder + "/2 long.mp3");
+    startProgram(folder);
+    if (state == "nothing loaded")
+        return;
+    Form1& form = m_program->window();
+    MediaPlayer& player = *form.MediaPlayer1;
+    form.play();
+    QTRY_VERIFY(player.CurrentPosition().value_or(0) > 0);
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:length"));
+    if (state == "paused") {
+        form.pause();
+        QTRY_COMPARE(property(PlayerInterface, "PlaybackStatus").toString(),
+                     QStringLiteral("Paused"));
+    } else if (state == "stopped") {
+        form.stop();
+        QTRY_COMPARE(property(PlayerInterface, "PlaybackStatus").toString(),
+                     QStringLiteral("Stopped"));
+    } else if (state == "between files") {
+        // Read before control returns to the event loop: the next file has not begun yet.
+        m_changes.clear();
+        form.next();
+    }
+}
+
+// Between files, the service is asked directly, as the bus would ask it, without running the
+// event loop that would let the next file begin.
+QVariant TestDesktop::read(const QString& state, const QString& interface, const QString& name)
+{
+    if (state != "between files")
+        return property(interface, name);
+    for (const QObject* adaptor : m_desktop->mpris()->children()) {
+        const QMetaObject* meta = adaptor->metaObject();
+        const int info = meta->indexOfClassInfo("D-Bus Interface");
+        if (info >= 0 && interface == QLatin1String(meta->classInfo(info).value()))
+            return adaptor->property(name.toLatin1().constData());
+    }
+    return {};
+}
+
+void TestDesktop::checkValue(const QString& name, const QVariant& actual, const QVariant& expected)
+{
+    const QString rule = expected.toString();
+    if (expected.userType() != QMetaType::QString || !rule.startsWith('~')) {
+        QCOMPARE(actual, expected);
+        return;
+    }
+    if (rule == "~moving") {
+        QVERIFY(actual.toLongLong() > 0);
+    } else if (rule == "~where it stands") {
+        QCOMPARE(actual.toLongLong(), landedAt());
+    } else if (rule == "~no track") {
+        const QVariantMap metadata = mapOf(actual);
+        QCOMPARE(metadata.keys(), QStringList{"mpris:trackid"});
+        QCOMPARE(metadata.value("mpris:trackid").value<QDBusObjectPath>().path(),
+                 QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    } else {
+        const QVariantMap metadata = mapOf(actual);
+        const QString title = rule.section(": ", 1);
+        QCOMPARE(metadata.value("xesam:title").toString(), title);
+        QVERIFY(metadata.value("mpris:trackid")
+                    .value<QDBusObjectPath>()
+                    .path()
+                    .startsWith("/org/tembro/TembroPlayer/track/"));
+        QVERIFY(metadata.value("xesam:url")
+                    .toString()
+                    .endsWith(QUrl::toPercentEncoding(title).prepend('/')));
+        if (rule.startsWith("~track with length"))
+            QVERIFY(std::abs(metadata.value("mpris:length").toLongLong() - 30'000'000) < 200'000);
+        else
+            QVERIFY(!metadata.contains("mpris:length"));
+    }
+    Q_UNUSED(name);
+}
+
+void TestDesktop::checkSignal(const QString& state, const QString& name, const QVariant& expected)
+{
+    const QString rule = expected.toString();
+    if (name == "PropertiesChanged") {
+        if (rule == "~none") {
+            // A later change is the first that comes.
+            setProperty(PlayerInterface, "Volume", 0.5);
+            QTRY_VERIFY(!m_changes.isEmpty());
+            QCOMPARE(m_changes.first().keys(), QStringList{"Volume"});
+        } else if (rule == "~Metadata of a new track") {
+            QTRY_VERIFY(!m_changes.isEmpty());
+            const QVariantMap metadata = mapOf(m_changes.first().value("Metadata"));
+            QCOMPARE(metadata.value("xesam:title").toString(), QStringLiteral("2 long.mp3"));
+            QVERIFY(!metadata.contains("mpris:length"));
+        } else {
+            // The status last told.
+            QString told;
+            for (const QVariantMap& change : std::as_const(m_changes))
+                told = change.value("PlaybackStatus", told).toString();
+            QCOMPARE(told, rule.section(' ', 1));
+        }
+        return;
+    }
+    m_seeks.clear();
+    if (state == "between files")
+        m_desktop->mpris()->seek(1'000'000); // before the next file has begun
+    else
+        call(PlayerInterface, "Seek", {qlonglong(1'000'000)});
+    if (rule == "~where it landed") {
+        QTRY_COMPARE(m_seeks.size(), 1);
+        if (state == "paused")
+            QCOMPARE(m_seeks.first(), landedAt());
+        else
+            QVERIFY(m_seeks.first() > 1'000'000);
+        return;
+    }
+    // None came before a later change that was asked after it.
+    m_changes.clear();
+    setProperty(PlayerInterface, "Volume", 0.5);
+    QTRY_VERIFY(std::any_of(m_changes.cbegin(), m_changes.cend(),
+                            [](const QVariantMap& change) { return change.contains("Volume"); }));
+    QCOMPARE(m_seeks.size(), 0);
 }
 
 void TestDesktop::anotherPlayerHoldingTheNameGetsTheInstanceSuffix()
@@ -385,7 +664,8 @@ void TestDesktop::metadataOfThePlayingFile()
     QCOMPARE(metadata.value("mpris:length").userType(), QMetaType::LongLong);
     QVERIFY(std::abs(metadata.value("mpris:length").toLongLong() - 30'000'000) < 200'000);
     const QString track = metadata.value("mpris:trackid").value<QDBusObjectPath>().path();
-    QVERIFY(track.startsWith("/org/mpris/MediaPlayer2/"));
+    // A path of the program's own: /org/mpris is not for players to use.
+    QVERIFY(track.startsWith("/org/tembro/TembroPlayer/track/"));
     QVERIFY(!track.endsWith("NoTrack"));
     QTRY_VERIFY(property(PlayerInterface, "Position").toLongLong() > 0);
     // A new file: a new track id, announced with the new title.
@@ -397,6 +677,139 @@ void TestDesktop::metadataOfThePlayingFile()
     QVERIFY(next.value("mpris:trackid").value<QDBusObjectPath>().path() != track);
 }
 
+void TestDesktop::metadataOfATaggedFileWithItsCover()
+{
+    copyFixture("tagged.mp3", m_abc + "/0 tagged.mp3");
+    startProgram(m_abc);
+    Form1& form = m_program->window();
+    form.play();
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:artUrl"));
+    const QVariantMap metadata = mapOf(property(PlayerInterface, "Metadata"));
+    QCOMPARE(metadata.value("xesam:title").toString(), QStringLiteral("Sine at 330 Hz"));
+    QCOMPARE(metadata.value("xesam:artist").toStringList(), QStringList{"Tembro Test Tones"});
+    QCOMPARE(metadata.value("xesam:album").toString(), QStringLiteral("Fixtures Vol. 1"));
+    // The cover as a file of this user's alone, in the cache folder, holding the picture.
+    const QString cover = QUrl(metadata.value("mpris:artUrl").toString()).toLocalFile();
+    QCOMPARE(QFileInfo(cover).path(), m_cache.path() + "/tembro-player");
+    QCOMPARE(QFile::permissions(cover),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile picture(cover);
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    QFile original(fixture("pictures/sky.jpg"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(picture.readAll(), original.readAll());
+
+    // A file without tags: its name for a title, no cover; the last one's file is gone.
+    form.next();
+    QTRY_COMPARE(mapOf(property(PlayerInterface, "Metadata")).value("xesam:title").toString(),
+                 QStringLiteral("a.mp3"));
+    QVERIFY(!QFile::exists(cover));
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:length"));
+    const QVariantMap untagged = mapOf(property(PlayerInterface, "Metadata"));
+    for (const char* key : {"xesam:artist", "xesam:album", "mpris:artUrl"})
+        QVERIFY2(!untagged.contains(key), key);
+    QCOMPARE(untagged.value("xesam:title").toString(), QStringLiteral("a.mp3"));
+    QCOMPARE(QDir(m_cache.path() + "/tembro-player").entryList(QDir::Files), QStringList());
+}
+
+void TestDesktop::urlOfANameThatIsNotUtf8()
+{
+    QByteArray folder = QFile::encodeName(m_machine->disk);
+    folder.append("/utf8\xff", 6);
+    QByteArray file = folder;
+    file.append("/a\xff\xfe.mp3", 8);
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    QFile sound(fixture("long.mp3"));
+    QVERIFY(sound.open(QIODevice::ReadOnly));
+    QFile copy;
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0 && copy.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    QVERIFY(copy.write(sound.readAll()) == sound.size());
+    copy.close();
+    startProgram(LocalFiles::decode(folder));
+    m_program->window().play();
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("xesam:url"));
+    const QString url = mapOf(property(PlayerInterface, "Metadata")).value("xesam:url").toString();
+    // The raw bytes, percent-encoded: the URL names the file itself.
+    QCOMPARE(url, "file://" + QString::fromLatin1(file.toPercentEncoding("/")));
+    QVERIFY(url.endsWith("/utf8%FF/a%FF%FE.mp3"));
+    const QByteArray named = QByteArray::fromPercentEncoding(url.mid(7).toLatin1());
+    QCOMPARE(named, file);
+    QVERIFY(::access(named.constData(), R_OK) == 0);
+    // The title may show what cannot be decoded as U+FFFD.
+    QCOMPARE(mapOf(property(PlayerInterface, "Metadata")).value("xesam:title").toString(),
+             QStringLiteral("a\uFFFD\uFFFD.mp3"));
+}
+
+void TestDesktop::coverReadFromTheTag_data()
+{
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QByteArray>("picture"); // empty: none
+    QTest::newRow("v2.3 front cover") << tag(3, frame(3, "APIC", apic(3, Jpeg))) << Jpeg;
+    QTest::newRow("v2.4, after a title and its padding")
+        << tag(4,
+               frame(4, "TIT2", "\x03title") + frame(4, "APIC", apic(3, Png)) + QByteArray(64, 0))
+        << Png;
+    QTest::newRow("v2.2 PIC") << tag(2, frame(2, "PIC",
+                                              QByteArray(1, 0) + "PNG" + char(3) + "d" +
+                                                  QByteArray(1, 0) + Png))
+                              << Png;
+    QTest::newRow("the front cover before another picture")
+        << tag(3, frame(3, "APIC", apic(4, Png)) + frame(3, "APIC", apic(3, Jpeg))) << Jpeg;
+    QTest::newRow("another picture when no front cover")
+        << tag(3, frame(3, "APIC", apic(4, Png))) << Png;
+    QTest::newRow("UTF-16 description")
+        << tag(3, frame(3, "APIC",
+                        QByteArray(1, 1) + "image/png" + QByteArray(1, 0) + char(3) +
+                            QByteArray("\xff\xfe\x41\x00\x00\x00", 6) + Png))
+        << Png;
+    QTest::newRow("v2.4 with a data length before it")
+        << tag(4, frame(4, "APIC", syncsafe(100) + apic(3, Jpeg), 0x0001)) << Jpeg;
+    // Unsynchronised: each 0xFF the picture holds is followed by a 0x00 in the tag; the tag's
+    // size counts them, the frame's does not.
+    QByteArray unsynchronised = tag(3, frame(3, "APIC", apic(3, Jpeg)), 0x80);
+    unsynchronised.replace(QByteArray("\xff\xd8\xff", 3), QByteArray("\xff\x00\xd8\xff\x00", 5));
+    unsynchronised.replace(6, 4, syncsafe(quint32(unsynchronised.size() - 10)));
+    QTest::newRow("unsynchronised") << unsynchronised << Jpeg;
+
+    QTest::newRow("no tag") << QByteArray("\xff\xfb\x90\x00 sound") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("header alone") << QByteArray("ID3\x03\x00\x00", 6) << QByteArray();
+    QTest::newRow("tag shorter than it says")
+        << tag(3, frame(3, "APIC", apic(3, Jpeg))).chopped(5) << QByteArray();
+    QByteArray notSyncsafe = tag(3, frame(3, "APIC", apic(3, Jpeg)));
+    notSyncsafe[6] = char(0xff);
+    QTest::newRow("size not syncsafe") << notSyncsafe << QByteArray();
+    QTest::newRow("frame runs past the tag")
+        << tag(3, "APIC" + bigEndian(0x7fffffff, 4) + "\0\0" + apic(3, Jpeg)) << QByteArray();
+    QTest::newRow("description never ends")
+        << tag(3, frame(3, "APIC",
+                        QByteArray(1, 0) + "image/jpeg" + QByteArray(1, 0) + char(3) + "no end"))
+        << QByteArray();
+    QTest::newRow("not a picture")
+        << tag(3, frame(3, "APIC", apic(3, "GIF89a..."))) << QByteArray();
+    QTest::newRow("compressed") << tag(3, frame(3, "APIC", apic(3, Jpeg), 0x0080)) << QByteArray();
+    QTest::newRow("unknown encoding")
+        << tag(3, frame(3, "APIC", QByteArray(1, 7) + apic(3, Jpeg).mid(1))) << QByteArray();
+    QTest::newRow("empty frame") << tag(3, frame(3, "APIC", {})) << QByteArray();
+    QTest::newRow("extended header larger than the tag")
+        << tag(3, bigEndian(5000, 4) + frame(3, "APIC", apic(3, Jpeg)), 0x40) << QByteArray();
+    QTest::newRow("version 5") << tag(5, frame(4, "APIC", apic(3, Jpeg))) << QByteArray();
+}
+
+void TestDesktop::coverReadFromTheTag()
+{
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, picture);
+    const std::optional<EmbeddedCover> cover = EmbeddedCover::fromTag(tag);
+    QCOMPARE(cover.has_value(), !picture.isEmpty());
+    if (cover)
+        QCOMPARE(cover->data, picture);
+    // Every cut of the tag is read without harm too.
+    for (qsizetype cut = 0; cut < tag.size(); cut += 3)
+        EmbeddedCover::fromTag(tag.left(cut));
+}
+
 void TestDesktop::seekAndSetPositionMoveThePosition()
 {
     startProgram(m_abc);
@@ -404,24 +817,35 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     playPaused(m_abc + "/c long.mp3", 10);
     const double before = *player.CurrentPosition();
     const auto requested = [&] { return player.lastRequestedPosition().value_or(-1); };
+    // Each seek is told once, with the position where the engine restarted, not the one asked.
+    const auto toldOnceWhereItLanded = [&](int seeksBefore) {
+        QTRY_COMPARE(m_seeks.size(), seeksBefore + 1);
+        QTRY_COMPARE(m_seeks.last(), landedAt());
+    };
 
     call(PlayerInterface, "Seek", {qlonglong(5'000'000)});
     QVERIFY(std::abs(requested() - (before + 5.0)) < 0.01);
-    QTRY_COMPARE(m_seeks.size(), 1);
-    QCOMPARE(m_seeks.last(), qlonglong(std::llround(requested() * 1e6)));
+    toldOnceWhereItLanded(0);
 
+    // Before the start: it lands at 0, and the desktop is told 0, not a negative position.
     call(PlayerInterface, "Seek", {std::numeric_limits<qlonglong>::min()});
-    QCOMPARE(requested(), 0.0); // not before the start
+    QCOMPARE(requested(), 0.0);
+    toldOnceWhereItLanded(1);
+    QCOMPARE(m_seeks.last(), 0);
+    m_program->window().rewind(); // the window's Rewind at 0 asks for 15 s before the start
+    QVERIFY(requested() < -14.0);
+    toldOnceWhereItLanded(2);
+    QCOMPARE(m_seeks.last(), 0);
 
     const QDBusObjectPath track = mapOf(property(PlayerInterface, "Metadata"))
                                       .value("mpris:trackid")
                                       .value<QDBusObjectPath>();
     call(PlayerInterface, "SetPosition", {QVariant::fromValue(track), qlonglong(12'000'000)});
     QCOMPARE(requested(), 12.0);
-    QTRY_COMPARE(m_seeks.last(), qlonglong(12'000'000));
+    toldOnceWhereItLanded(3);
 
     // Ignored: another track, a negative position, a position past the end.
-    const QDBusObjectPath stale(QStringLiteral("/org/mpris/MediaPlayer2/tembro_player/track/0"));
+    const QDBusObjectPath stale(QStringLiteral("/org/tembro/TembroPlayer/track/0"));
     call(PlayerInterface, "SetPosition", {QVariant::fromValue(stale), qlonglong(3'000'000)});
     call(PlayerInterface, "SetPosition", {QVariant::fromValue(track), qlonglong(-3'000'000)});
     call(PlayerInterface, "SetPosition", {QVariant::fromValue(track), qlonglong(99'000'000)});
@@ -431,7 +855,7 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     // Forward, the window's own seek, is told too.
     m_program->window().forward();
     QVERIFY(requested() > 20.0);
-    QTRY_COMPARE(m_seeks.last(), qlonglong(std::llround(requested() * 1e6)));
+    toldOnceWhereItLanded(4);
 
     // And a drag of the control bar's slider, back to near the start (the file was handed to
     // the player directly: the window's Play would have shown it).
@@ -444,20 +868,81 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     option.maximum = slider->maximum();
     option.sliderPosition = slider->sliderPosition();
     const QPoint grip =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
             .center();
-    const int seeksBefore = m_seeks.size();
     QTest::mousePress(slider, Qt::LeftButton, {}, grip);
     QTest::mouseMove(slider, QPoint(2, grip.y()));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(2, grip.y()));
     QVERIFY(requested() < 5.0);
-    QTRY_VERIFY(m_seeks.size() > seeksBefore);
-    QCOMPARE(m_seeks.last(), qlonglong(std::llround(requested() * 1e6)));
+    toldOnceWhereItLanded(5);
 
-    // Past the end: the next file, as the desktop expects.
+    // Past the end: the next file, as the desktop expects; its Metadata tells of it, no Seeked.
     m_program->window().CurrentIndex = 2;
+    m_changes.clear();
     call(PlayerInterface, "Seek", {qlonglong(3'600'000'000)});
     QCOMPARE(player.FileName(), m_abc + "/a.mp3");
+    QTRY_VERIFY(std::any_of(m_changes.cbegin(), m_changes.cend(), [](const QVariantMap& change) {
+        return mapOf(change.value("Metadata")).contains("mpris:length");
+    }));
+    QCOMPARE(m_seeks.size(), 6);
+}
+
+void TestDesktop::gaplessAdvanceTellsTheNewLengthOnly()
+{
+    // From a tagged 30 s file on to an untagged 1 s one, queued ahead and joined without a gap.
+    const QString folder = m_machine->disk + "/gapless";
+    copyFixture("tagged.mp3", folder + "/1 tagged.mp3");
+    copyFixture("tone.mp3", folder + "/2 tone.mp3");
+    startProgram(folder);
+    Form1& form = m_program->window();
+    MediaPlayer& player = *form.MediaPlayer1;
+    form.play();
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:length"));
+    const QString first = mapOf(property(PlayerInterface, "Metadata"))
+                              .value("mpris:trackid")
+                              .value<QDBusObjectPath>()
+                              .path();
+    QTRY_COMPARE(player.queuedFileName(), folder + "/2 tone.mp3");
+    m_changes.clear();
+    player.setCurrentPosition(29.0);
+    QTRY_VERIFY(std::any_of(m_changes.cbegin(), m_changes.cend(), [](const QVariantMap& change) {
+        return mapOf(change.value("Metadata")).value("mpris:length").toLongLong() > 0;
+    }));
+    int told = 0;
+    for (const QVariantMap& change : std::as_const(m_changes)) {
+        if (!change.contains("Metadata"))
+            continue;
+        const QVariantMap metadata = mapOf(change.value("Metadata"));
+        QVERIFY(metadata.value("mpris:trackid").value<QDBusObjectPath>().path() != first);
+        ++told;
+        // Never the last file's length, title, artist or cover; no length until it is known.
+        QCOMPARE(metadata.value("xesam:title").toString(), QStringLiteral("2 tone.mp3"));
+        for (const char* key : {"xesam:artist", "xesam:album", "mpris:artUrl"})
+            QVERIFY2(!metadata.contains(key), key);
+        if (metadata.contains("mpris:length"))
+            QVERIFY(metadata.value("mpris:length").toLongLong() < 2'000'000);
+    }
+    // Once when it began, at most once more when its length came.
+    QVERIFY(told >= 1 && told <= 2);
+}
+
+void TestDesktop::forwardPastTheEndTellsNoSeek()
+{
+    // The window's Forward past the end of a file: the player ends it and goes on to the next.
+    startProgram(m_abc);
+    Form1& form = m_program->window();
+    MediaPlayer& player = *form.MediaPlayer1;
+    form.CurrentIndex = 1; // the advance starts the same file again, from its start
+    playPaused(m_abc + "/c long.mp3", 25);
+    player.togglePause();
+    form.forward();
+    QTRY_COMPARE(form.CurrentIndex, qint16(2));
+    QTRY_VERIFY(player.CurrentPosition().has_value());
+    // A later seek in the new file is told: none came before it.
+    form.rewind();
+    QTRY_COMPARE(m_seeks.size(), 1);
+    QVERIFY(m_seeks.first() >= 0 && m_seeks.first() < 100'000);
 }
 
 void TestDesktop::volumeFromTheDesktop()
@@ -486,6 +971,54 @@ void TestDesktop::openUriIsRefused()
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
     QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
     QCOMPARE(m_program->window().MediaPlayer1->FileName(), QString());
+}
+
+void TestDesktop::loopAndShuffleWritesAreIgnored_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("written");
+    // The folder always loops, in the list's order.
+    QTest::newRow("loop") << "LoopStatus" << QVariant("Playlist") << QVariant("None");
+    QTest::newRow("loop one track") << "LoopStatus" << QVariant("Playlist") << QVariant("Track");
+    QTest::newRow("shuffle") << "Shuffle" << QVariant(false) << QVariant(true);
+}
+
+void TestDesktop::loopAndShuffleWritesAreIgnored()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, written);
+    startProgram(m_abc);
+    QCOMPARE(property(PlayerInterface, name), value);
+    QCOMPARE(setProperty(PlayerInterface, name, written).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(property(PlayerInterface, name), value);
+}
+
+void TestDesktop::commandsThatWouldDoNothingAreOff()
+{
+    const QString empty = m_machine->disk + "/empty";
+    QDir().mkpath(empty);
+    startProgram(empty);
+    Form1& form = m_program->window();
+    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"})
+        QVERIFY2(!property(PlayerInterface, flag).toBool(), flag);
+    // A folder with entries: they would start one now, and the desktop is told.
+    form.Dir1->setPath(m_abc);
+    QTRY_VERIFY(!m_changes.isEmpty());
+    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"}) {
+        QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
+        QVERIFY2(m_changes.last().value(flag).toBool(), flag);
+    }
+    // Back in the empty folder with a file held: Next and Previous would let it go.
+    form.play();
+    QVERIFY(!form.MediaPlayer1->FileName().isEmpty());
+    form.Dir1->setPath(empty);
+    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"})
+        QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
+    form.next();
+    QCOMPARE(form.MediaPlayer1->FileName(), QString());
+    QTRY_VERIFY(!property(PlayerInterface, "CanGoNext").toBool());
 }
 
 void TestDesktop::quitRunsTheExitStepsOnce()

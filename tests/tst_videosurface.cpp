@@ -96,6 +96,8 @@ private Q_SLOTS:
     void menuCommandAfterARightClickMovesTheFocus();
     void separateWindowAndBack_data();
     void separateWindowAndBack();
+    void keysOfTheWindowOverThePictureInItsOwnWindow_data();
+    void keysOfTheWindowOverThePictureInItsOwnWindow();
     void escapeTypedWithTheSwitchNeverExits_data();
     void escapeTypedWithTheSwitchNeverExits();
     void hiddenPictureDoesNotHoldUpPlayback();
@@ -253,6 +255,55 @@ void TestVideoSurface::separateWindowAndBack()
     QCOMPARE(m_ends, 0);
     typeKeys({"Escape"}); // back in the window, Esc is Exit again
     QTRY_COMPARE(m_ends, 1);
+}
+
+void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("displaySize");
+    QTest::addColumn<int>("afterF"); // 4: back in the player's area
+    // f leaves full screen; from half screen it goes to full screen, as in the window.
+    QTest::newRow("full screen") << "full" << 3 << 4;
+    QTest::newRow("half screen") << "halfs" << 7 << 3;
+}
+
+void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow()
+{
+    QFETCH(QString, size);
+    QFETCH(int, displaySize);
+    QFETCH(int, afterF);
+    playVideo();
+    form().Drive1->setFocus();
+    form().findChild<QAction*>(size)->trigger();
+    QWidget* window = player().videoWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+
+    // Space pauses and resumes.
+    typeKeys({"space"});
+    QTRY_VERIFY(player().isPaused());
+    typeKeys({"space"});
+    QTRY_VERIFY(!player().isPaused());
+    QCOMPARE(form().focusWidget(), form().Drive1);
+    // The letters run their commands, as typed in the window: each gives its button the focus.
+    const QList<QPair<QString, QString>> letters{{"p", "Command2"}, {"d", "Command8"},
+                                                 {"w", "Command9"}, {"r", "Command4"},
+                                                 {"n", "Command5"}, {"p", "Command2"}};
+    for (const auto& [letter, button] : letters) {
+        typeKeys({letter});
+        QTRY_COMPARE(form().focusWidget()->objectName(), button);
+        QCOMPARE(player().displaySize(), displaySize);
+        QVERIFY(window->isActiveWindow());
+    }
+    typeKeys({"f"});
+    QTRY_COMPARE(player().displaySize(), afterF);
+    QTRY_COMPARE(window->isVisible(), afterF != 4);
+    // Esc still puts the picture back, and nothing typed there reached Exit.
+    if (window->isVisible()) {
+        QTRY_VERIFY(window->isActiveWindow());
+        typeKeys({"Escape"});
+        QTRY_VERIFY(!window->isVisible());
+    }
+    QCOMPARE(m_ends, 0);
 }
 
 void TestVideoSurface::escapeTypedWithTheSwitchNeverExits_data()

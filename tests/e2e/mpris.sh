@@ -21,6 +21,8 @@ Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
 export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+# The covers the player writes for the desktop land here, and go with the work folder.
+export XDG_CACHE_HOME="$work/cache"
 
 program="$work/prog"
 media="$work/media"
@@ -42,6 +44,16 @@ expect() {
     fail "$* gave \"$got\", not \"$want\""
 }
 pc() { playerctl --player=tembro_player "$@"; }
+# The command's output once it has one (10 s at most): a file's length is told once it is known.
+known() {
+    local got=""
+    for _ in $(seq 100); do
+        got=$("$@" 2>/dev/null || true)
+        [ -n "$got" ] && break
+        sleep 0.1
+    done
+    printf '%s' "$got"
+}
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 start_player() {
@@ -73,7 +85,7 @@ pc play
 expect Playing pc status
 expect "1 long.mp3" pc metadata xesam:title
 expect "file://$(printf '%s' "$media" | sed 's/ /%20/g')/1%20long.mp3" pc metadata xesam:url
-length=$(pc metadata mpris:length)
+length=$(known pc metadata mpris:length)
 above "$length" 29000000 && above 31000000 "$length" || fail "mpris:length is $length"
 
 step "position: read, then set"
@@ -102,6 +114,15 @@ step "volume"
 pc volume 0.4
 expect 0.400000 pc volume
 
+step "loop and shuffle: the folder always loops, in its own order; other wishes are ignored"
+expect Playlist pc loop
+pc loop None || true
+pc loop Track || true
+expect Playlist pc loop
+expect Off pc shuffle
+pc shuffle On || true
+expect Off pc shuffle
+
 step "quit saves the settings and ends the program once"
 # Browse into the subfolder (Dir1 lists "/", "tmp", the work folder, "media", then "sub").
 xdotool mousemove --window "$window" 440 129 click --repeat 2 --delay 60 1
@@ -113,6 +134,54 @@ end_player
 [ "$(cat "$program/dir")" = "$(printf '"%s"\r\n' "$media/sub")" ] ||
     fail "dir does not hold the subfolder: $(od -c "$program/dir" | head -3)"
 expect "" bash -c "playerctl --list-all 2>/dev/null | grep -x tembro_player || true"
+
+step "a tagged file: its title, artist, album and cover; then on to the next without a gap"
+album="$work/album"
+mkdir -p "$album"
+cp "$fixtures/tagged.mp3" "$album/1 tagged.mp3"
+cp "$fixtures/tone.mp3" "$album/2 tone.mp3"
+printf '"%s"\r\n' "$album" >"$program/dir"
+start_player
+pc play
+expect "Sine at 330 Hz" pc metadata xesam:title
+expect "Tembro Test Tones" pc metadata xesam:artist
+expect "Fixtures Vol. 1" pc metadata xesam:album
+length=$(known pc metadata mpris:length)
+above "$length" 29000000 && above 31000000 "$length" || fail "mpris:length is $length"
+trackid=$(pc metadata mpris:trackid | tr -d "'") # an object path, which playerctl quotes
+case $trackid in
+    /org/tembro/TembroPlayer/track/*) ;;
+    *) fail "track id $trackid is not the program's own" ;;
+esac
+art=$(pc metadata mpris:artUrl)
+cover=${art#file://}
+[ "$art" != "$cover" ] && [ "$(dirname "$cover")" = "$XDG_CACHE_HOME/tembro-player" ] ||
+    fail "mpris:artUrl is \"$art\""
+cmp -s "$cover" "$fixtures/pictures/sky.jpg" || fail "the cover file does not hold the cover"
+[ "$(stat -c %a "$cover")" = 600 ] || fail "the cover file is readable by others"
+# What a now-playing panel follows, across the join to the 1 s file.
+playerctl --player=tembro_player metadata --follow \
+    --format '{{xesam:title}}|{{mpris:length}}|{{mpris:artUrl}}' >"$work/follow" 2>/dev/null &
+follow_pid=$!
+expect 1 bash -c "grep -c '^Sine at 330 Hz|' '$work/follow'"
+pc position 28
+expect 1 bash -c "grep -q '^2 tone.mp3|' '$work/follow' && echo 1"
+# The new file's length or none until it is known, never the last one's; no cover of its own;
+# and the last file's title never with the new file's length.
+while IFS='|' read -r title length art; do
+    if [ "$title" = "Sine at 330 Hz" ]; then
+        [ -z "$length" ] || above "$length" 29000000 || fail "the tagged file was told to last $length us"
+        continue
+    fi
+    [ -z "$art" ] || fail "2 tone.mp3 was shown with the cover $art"
+    [ -z "$length" ] || above 2000000 "$length" || fail "2 tone.mp3 was told to last $length us"
+done <"$work/follow"
+[ ! -e "$cover" ] || fail "the last file's cover was left behind"
+kill "$follow_pid" 2>/dev/null || true
+dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tembro_player \
+    /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit was not answered"
+end_player
+[ -z "$(ls -A "$XDG_CACHE_HOME/tembro-player")" ] || fail "covers left in the cache"
 
 step "without a session bus the player runs and plays as before, silently"
 cp "$fixtures/tone.avi" "$media/sub/film.avi"
