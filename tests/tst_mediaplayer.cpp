@@ -281,7 +281,9 @@ void TestMediaPlayer::folderNamesLeaveThePlayerIdle()
         QCOMPARE(player.FileName(), name);
         QVERIFY(!player.isPlaying());
     }
-    QTest::qWait(300);
+    // An end raised for any of them would come before the next file's start.
+    player.setFileName(fixture("tone.mp3"));
+    QVERIFY(waitForPlayback(player));
     QCOMPARE(ends.count(), 0);
 }
 
@@ -314,11 +316,14 @@ void TestMediaPlayer::unplayableNamesEndAtOnce()
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     player.setFileName(name);
     QVERIFY(ends.wait(10000));
-    QTest::qWait(100);
-    QCOMPARE(ends.count(), 1);
-    // The player is still good for a real file afterwards.
+    // The player is still good for a real file afterwards, and a second end for the broken name
+    // would come before that file's start.
+    int endsAtStart = -1;
+    connect(&player, &MediaPlayer::playbackStarted, &player,
+            [&] { endsAtStart = endsAtStart < 0 ? int(ends.count()) : endsAtStart; });
     player.setFileName(fixture("tone.mp3"));
-    QVERIFY(waitForPlayback(player));
+    QTRY_VERIFY_WITH_TIMEOUT(endsAtStart >= 0, 10000);
+    QCOMPARE(endsAtStart, 1);
 }
 
 void TestMediaPlayer::failuresInARowAreBounded()
@@ -330,7 +335,9 @@ void TestMediaPlayer::failuresInARowAreBounded()
             [&] { player.setFileName(fixture("damaged/text.mp3")); });
     player.setFileName(fixture("damaged/text.mp3"));
     QTRY_COMPARE_WITH_TIMEOUT(ends.count(), MediaPlayer::MaxFailuresInRow, 20000);
-    QTest::qWait(500);
+    // The last end loaded the broken name once more: the player stops playing it in the very
+    // step that would raise its end.
+    QTRY_VERIFY(!player.isPlaying());
     QCOMPARE(ends.count(), MediaPlayer::MaxFailuresInRow); // then it stays idle
     disconnect(&player, &MediaPlayer::EndOfStream, &player, nullptr);
     // Something that plays resets the count.
@@ -346,7 +353,9 @@ void TestMediaPlayer::newNameSupersedesTheOldEnd()
     player.setFileName(fixture("tone.mp3"));
     player.setFileName(fixture("tone.mp2")); // the first file's end never counts
     QVERIFY(ends.wait(10000));
-    QTest::qWait(300);
+    // An end of the first file would come before the second's; both before the replay's start.
+    player.Play();
+    QVERIFY(waitForPlayback(player));
     QCOMPARE(ends.count(), 1);
 }
 
