@@ -345,12 +345,12 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previousHandler);
     QCOMPARE(mpvCalls.waitingCallsOnWindowThread(), 0);
-    // Waiting on the core stalled at about every change (23-25 times here); the sanitizers' slow
-    // drawing holds up the window's thread that long two or three times, and a busy machine may
-    // add some.
+    // Waiting on the core stalled at about every change (23-25 times here), and before that at
+    // about every third (7); none without it. The sanitizers' slow drawing holds up the window's
+    // thread that long two or three times (the suite runs alone).
     const QStringList stalls = mpvMessages.filter(QStringLiteral("not being called or stuck"));
     qInfo("%lld stalls at %d changes of file", qlonglong(stalls.size()), Changes + 2);
-    QVERIFY2(stalls.size() <= Changes / 2, qPrintable(QString::number(stalls.size()) + " stalls"));
+    QVERIFY2(stalls.size() <= 5, qPrintable(QString::number(stalls.size()) + " stalls"));
 }
 
 void TestVideoSurface::teardownWhilePlaying()
