@@ -122,8 +122,9 @@ void TestCommands::runRoute(const QString& route, QPushButton* button, const cha
         QTest::mouseClick(button, Qt::LeftButton);
     } else if (route == "alt") {
         const int key = Qt::Key_A + (QChar(letter).toUpper().unicode() - 'A');
+        QSignalSpy clicked(button, &QPushButton::clicked);
         QTest::keyClick(focused, Qt::Key(key), Qt::AltModifier);
-        QTest::qWait(250); // an access key animates its click
+        QTRY_COMPARE(clicked.count(), 1); // an access key animates its click: it lands later
     } else if (route == "menu") {
         form.MediaPlayer1->show();
         QTest::mousePress(form.MediaPlayer1->videoWidget(), Qt::RightButton, {}, QPoint(30, 30));
