@@ -47,6 +47,9 @@ bool waitForPlayback(MediaPlayer& player, int timeoutMs = 15000);
 // Shows the window and makes it the active one, so typed keys reach it.
 void showActive(QWidget& window);
 
+// Returns once every click that an access key typed before the call started has landed.
+void waitPastAnimatedClicks();
+
 // The player's reads and settings of mpv's properties, recorded while an object of this lives:
 // the player's own table of libmpv's functions gets recording stand-ins. One at a time.
 class MpvPropertyCalls {

@@ -257,7 +257,7 @@ void TestCommands::routes()
     } else if (command == "about") {
         QTRY_COMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes.first().startsWith("About Tembro Player|Tembro Player XP\n\n"));
-        QTest::qWait(100);
+        waitPastAnimatedClicks(); // a second box would be open by now, and noted
         QCOMPARE(m_boxes.size(), 1);
     } else if (command == "skin") {
         QVERIFY(m_program->setSkin().chooser());
@@ -289,7 +289,7 @@ void TestCommands::otherCharactersRunNothing()
     form.Dir1->setFocus();
     QTest::sendKeyEvent(QTest::Press, form.Dir1, Qt::Key(key), text, Qt::NoModifier);
     QTest::sendKeyEvent(QTest::Release, form.Dir1, Qt::Key(key), text, Qt::NoModifier);
-    QTest::qWait(250);
+    waitPastAnimatedClicks();
     QCOMPARE(QApplication::focusWidget(), form.Dir1);
     QCOMPARE(form.MediaPlayer1->FileName(), QString());
     QCOMPARE(form.CurrentIndex, qint16(0));
@@ -363,7 +363,8 @@ void TestCommands::letterRunsItsCommandOnceEvenWhenTheFocusIsGone()
     poll->start(20);
     form.Command9->setFocus();
     QTest::keyClick(form.Command9, 'a');
-    QTest::qWait(300);
+    // Were the key passed on to the main window, it would come through the event queue first.
+    waitPastAnimatedClicks();
     QCOMPARE(boxes, 1);
 }
 
