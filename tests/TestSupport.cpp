@@ -97,6 +97,21 @@ bool waitForPlayback(MediaPlayer& player, int timeoutMs)
     return started.wait(timeoutMs);
 }
 
+int endsAtNextStart(MediaPlayer& player, const QSignalSpy& ends,
+                    const std::function<void()>& start)
+{
+    int counted = -1;
+    const QMetaObject::Connection connection =
+        QObject::connect(&player, &MediaPlayer::playbackStarted, &player, [&] {
+            if (counted < 0)
+                counted = int(ends.count());
+        });
+    start();
+    (void)QTest::qWaitFor([&counted] { return counted >= 0; }, 15000); // -1 tells the caller
+    QObject::disconnect(connection);
+    return counted;
+}
+
 void waitPastAnimatedClicks()
 {
     // Qt animates a click by access key for 100 ms on a coarse timer (at most 5 % late). Due

@@ -226,10 +226,8 @@ void TestHardEdges::mediaCannotMakeThePlayerOpenOtherFiles()
     QCOMPARE(started.count(), 0);
     QCOMPARE(ends.first().first().toInt(), 1); // a file that could not be played
     // Whatever it names would start, or end, before the next file's start.
-    player.setFileName(fixture("tone.mp3"));
-    QVERIFY(started.wait(10000));
+    QCOMPARE(endsAtNextStart(player, ends, [&] { player.setFileName(fixture("tone.mp3")); }), 1);
     QCOMPARE(started.count(), 1); // nothing it names was played
-    QCOMPARE(ends.count(), 1);
 }
 
 void TestHardEdges::userMpvConfigurationHasNoEffect()

@@ -282,9 +282,7 @@ void TestMediaPlayer::folderNamesLeaveThePlayerIdle()
         QVERIFY(!player.isPlaying());
     }
     // An end raised for any of them would come before the next file's start.
-    player.setFileName(fixture("tone.mp3"));
-    QVERIFY(waitForPlayback(player));
-    QCOMPARE(ends.count(), 0);
+    QCOMPARE(endsAtNextStart(player, ends, [&] { player.setFileName(fixture("tone.mp3")); }), 0);
 }
 
 void TestMediaPlayer::unplayableNamesEndAtOnce_data()
@@ -318,12 +316,7 @@ void TestMediaPlayer::unplayableNamesEndAtOnce()
     QVERIFY(ends.wait(10000));
     // The player is still good for a real file afterwards, and a second end for the broken name
     // would come before that file's start.
-    int endsAtStart = -1;
-    connect(&player, &MediaPlayer::playbackStarted, &player,
-            [&] { endsAtStart = endsAtStart < 0 ? int(ends.count()) : endsAtStart; });
-    player.setFileName(fixture("tone.mp3"));
-    QTRY_VERIFY_WITH_TIMEOUT(endsAtStart >= 0, 10000);
-    QCOMPARE(endsAtStart, 1);
+    QCOMPARE(endsAtNextStart(player, ends, [&] { player.setFileName(fixture("tone.mp3")); }), 1);
 }
 
 void TestMediaPlayer::failuresInARowAreBounded()
@@ -354,9 +347,7 @@ void TestMediaPlayer::newNameSupersedesTheOldEnd()
     player.setFileName(fixture("tone.mp2")); // the first file's end never counts
     QVERIFY(ends.wait(10000));
     // An end of the first file would come before the second's; both before the replay's start.
-    player.Play();
-    QVERIFY(waitForPlayback(player));
-    QCOMPARE(ends.count(), 1);
+    QCOMPARE(endsAtNextStart(player, ends, [&] { player.Play(); }), 1);
 }
 
 void TestMediaPlayer::displaySizesAreChecked()

@@ -141,9 +141,9 @@ void TestPlaylist::playOnAnEmptyList()
     QCOMPARE(form.Label1->text(), QString());
     QVERIFY(form.Timer1->isActive());
     // A folder name leaves the player idle: an end for it would come before the next file's start.
-    form.MediaPlayer1->setFileName(fixture("tone.mp3"));
-    QVERIFY(waitForPlayback(*form.MediaPlayer1));
-    QCOMPARE(ends.count(), 0);
+    QCOMPARE(endsAtNextStart(*form.MediaPlayer1, ends,
+                             [&] { form.MediaPlayer1->setFileName(fixture("tone.mp3")); }),
+             0);
 }
 
 void TestPlaylist::playVcdStartsTheFirstStream()
