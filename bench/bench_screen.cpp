@@ -10,7 +10,10 @@
 // started as the key goes down; timing from the exit of a program like xdotool would leave its
 // own milliseconds out); "mpv"
 // drives mpv's own idle player through its IPC socket (a local socket file). Prints one line per
-// figure: "<figure> <median ms> <min> <max> <samples>".
+// figure: "<figure> <median ms> <min> <max> <samples>". mpv's Next is timed twice: opening the
+// next file cold (`loadfile replace`, "next"), and like for like with ours, whose next entry is
+// already opened ahead: that entry appended to mpv's own playlist, fetched ahead, then
+// `playlist-next` ("next_queued").
 #include "ScreenSupport.h"
 
 #include <sys/socket.h>
@@ -133,6 +136,26 @@ int benchOurs(Display* display, const std::string& program, const std::string& f
     return 0;
 }
 
+// Next to an entry already in mpv's playlist: the other colour is appended behind the file
+// playing, given the same 400 ms as ours to be opened ahead, then mpv goes on to it.
+std::vector<double> queuedNexts(MpvSocket& mpv, ScreenReader& screen, const std::string& green,
+                                const std::string& magenta, int rounds)
+{
+    mpv.send("{\"command\":[\"set_property\",\"prefetch-playlist\",true]}");
+    std::vector<double> next;
+    for (int i = 0; i < rounds; ++i) {
+        const bool isGreen = screen.read() == Colour::Green;
+        mpv.send("{\"command\":[\"playlist-clear\"]}"); // all but the file playing
+        mpv.send("{\"command\":[\"loadfile\",\"" + (isGreen ? magenta : green) +
+                 "\",\"append\"]}");
+        sleepMs(400);
+        mpv.send("{\"command\":[\"playlist-next\"]}");
+        next.push_back(timeUntil(screen, isGreen ? Colour::Magenta : Colour::Green, Clock::now()));
+    }
+    mpv.send("{\"command\":[\"set_property\",\"prefetch-playlist\",false]}");
+    return next;
+}
+
 int benchMpv(Display* display, const std::string& green, const std::string& magenta, int rounds)
 {
     const std::string socketPath = "/tmp/bench-screen-mpv-" + std::to_string(getpid());
@@ -157,14 +180,25 @@ int benchMpv(Display* display, const std::string& green, const std::string& mage
         next.push_back(timeUntil(screen, isGreen ? Colour::Magenta : Colour::Green, Clock::now()));
     }
     print("next", next);
+    print("next_queued", queuedNexts(mpv, screen, green, magenta, rounds));
     // Its own playlist, looped.
     load(green, "replace");
     load(magenta, "append");
     mpv.send("{\"command\":[\"set_property\",\"loop-playlist\",\"inf\"]}");
     timeUntil(screen, Colour::Green, Clock::now());
     print("loop_gap", loopGaps(screen, 4));
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    // Having fetched ahead, mpv at times spins on SIGTERM and never ends; its quit command, and
+    // SIGKILL if that does not end it either.
+    mpv.send("{\"command\":[\"quit\"]}");
+    const auto quitting = Clock::now();
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (msSince(quitting) > 3000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        sleepMs(10);
+    }
     unlink(socketPath.c_str());
     return 0;
 }

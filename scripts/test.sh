@@ -2,15 +2,18 @@
 # Installs what is missing, builds Tembro Player XP and runs every test: the Qt Test suites on
 # Qt's offscreen platform and the end-to-end run of the real program under Xvfb, first in a
 # plain build, then all of it again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Two suites at a time; those that read the screen or count stalls run alone (RUN_SERIAL).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure
+ctest --test-dir build --output-on-failure -j2
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRO_SANITIZE=ON >/dev/null
+# The benchmarks are never run in this tree.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRO_SANITIZE=ON \
+    -DTEMBRO_BENCH=OFF >/dev/null
 cmake --build build-sanitize
 # intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a dynamic TLS block that happens to
 # start at a certain offset within its page for an old glibc's block with a header, reads a bogus
@@ -25,4 +28,4 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:fast
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The end-to-end run stays with the plain build: under the sanitizers mpv's first probe of the
 # sound outputs alone outlasts its screenshot checks.
-ctest --test-dir build-sanitize --output-on-failure --exclude-regex e2e
+ctest --test-dir build-sanitize --output-on-failure -j2 --exclude-regex e2e

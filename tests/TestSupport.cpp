@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <clocale>
@@ -94,6 +95,32 @@ bool waitForPlayback(MediaPlayer& player, int timeoutMs)
 {
     QSignalSpy started(&player, &MediaPlayer::playbackStarted);
     return started.wait(timeoutMs);
+}
+
+int endsAtNextStart(MediaPlayer& player, const QSignalSpy& ends,
+                    const std::function<void()>& start)
+{
+    int counted = -1;
+    const QMetaObject::Connection connection =
+        QObject::connect(&player, &MediaPlayer::playbackStarted, &player, [&] {
+            if (counted < 0)
+                counted = int(ends.count());
+        });
+    start();
+    (void)QTest::qWaitFor([&counted] { return counted >= 0; }, 15000); // -1 tells the caller
+    QObject::disconnect(connection);
+    return counted;
+}
+
+void waitPastAnimatedClicks()
+{
+    // Qt animates a click by access key for 100 ms on a coarse timer (at most 5 % late). Due
+    // timers fire in the order of their due times, however late the machine runs them: once a
+    // precise one due 150 ms from now has fired, every such click has landed.
+    bool passed = false;
+    QTimer::singleShot(150, Qt::PreciseTimer, qApp, [&passed] { passed = true; });
+    if (!QTest::qWaitFor([&passed] { return passed; }, 60000))
+        qFatal("the event loop stood still for a minute");
 }
 
 void showActive(QWidget& window)

@@ -10,10 +10,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class Form1;
 class MediaPlayer;
+class QSignalSpy;
 
 namespace TestSupport {
 
@@ -43,9 +45,18 @@ struct FakeMachine {
 bool waitForEnds(MediaPlayer& player, int count, int timeoutMs = 15000);
 // Waits until the player plays a newly loaded file.
 bool waitForPlayback(MediaPlayer& player, int timeoutMs = 15000);
+// Runs `start` (which plays a file) and returns how many ends `ends` had recorded when that
+// file's playback began, -1 if it did not begin: an end raised for anything before it comes
+// before that start. Counted at the start itself, as the new file may end in the same batch of
+// the engine's events.
+int endsAtNextStart(MediaPlayer& player, const QSignalSpy& ends,
+                    const std::function<void()>& start);
 
 // Shows the window and makes it the active one, so typed keys reach it.
 void showActive(QWidget& window);
+
+// Returns once every click that an access key typed before the call started has landed.
+void waitPastAnimatedClicks();
 
 // The player's reads and settings of mpv's properties, recorded while an object of this lives:
 // the player's own table of libmpv's functions gets recording stand-ins. One at a time.

@@ -122,8 +122,9 @@ void TestCommands::runRoute(const QString& route, QPushButton* button, const cha
         QTest::mouseClick(button, Qt::LeftButton);
     } else if (route == "alt") {
         const int key = Qt::Key_A + (QChar(letter).toUpper().unicode() - 'A');
+        QSignalSpy clicked(button, &QPushButton::clicked);
         QTest::keyClick(focused, Qt::Key(key), Qt::AltModifier);
-        QTest::qWait(250); // an access key animates its click
+        QTRY_COMPARE(clicked.count(), 1); // an access key animates its click: it lands later
     } else if (route == "menu") {
         form.MediaPlayer1->show();
         QTest::mousePress(form.MediaPlayer1->videoWidget(), Qt::RightButton, {}, QPoint(30, 30));
@@ -259,7 +260,7 @@ void TestCommands::routes()
     } else if (command == "about") {
         QTRY_COMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes.first().startsWith("About Tembro Player|Tembro Player XP\n\n"));
-        QTest::qWait(100);
+        waitPastAnimatedClicks(); // a second box would be open by now, and noted
         QCOMPARE(m_boxes.size(), 1);
     } else if (command == "skin") {
         QVERIFY(m_program->setSkin().chooser());
@@ -291,7 +292,7 @@ void TestCommands::otherCharactersRunNothing()
     form.Dir1->setFocus();
     QTest::sendKeyEvent(QTest::Press, form.Dir1, Qt::Key(key), text, Qt::NoModifier);
     QTest::sendKeyEvent(QTest::Release, form.Dir1, Qt::Key(key), text, Qt::NoModifier);
-    QTest::qWait(250);
+    waitPastAnimatedClicks();
     QCOMPARE(QApplication::focusWidget(), form.Dir1);
     QCOMPARE(form.MediaPlayer1->FileName(), QString());
     QCOMPARE(form.CurrentIndex, qint16(0));
@@ -365,7 +366,8 @@ void TestCommands::letterRunsItsCommandOnceEvenWhenTheFocusIsGone()
     poll->start(20);
     form.Command9->setFocus();
     QTest::keyClick(form.Command9, 'a');
-    QTest::qWait(300);
+    // Were the key passed on to the main window, it would come through the event queue first.
+    waitPastAnimatedClicks();
     QCOMPARE(boxes, 1);
 }
 

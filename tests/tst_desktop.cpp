@@ -586,7 +586,12 @@ void TestDesktop::methodsRunTheWindowsCommands()
     QFETCH(QString, focus);
     QFETCH(int, index);
     QFETCH(QString, file);
-    startProgram(m_abc);
+    // The same names, each 30 s long: a 1 s entry may have played to its end on a busy machine
+    // before the checks, and the loop moved on.
+    const QString folder = m_machine->disk + "/long";
+    for (const char* name : {"a.mp3", "b.mp2", "c long.mp3"})
+        copyFixture("long.mp3", folder + '/' + name);
+    startProgram(folder);
     Form1& form = m_program->window();
     form.CurrentIndex = qint16(startIndex);
     form.Drive1->setFocus();
@@ -594,7 +599,7 @@ void TestDesktop::methodsRunTheWindowsCommands()
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(form.focusWidget()->objectName(), focus);
     QCOMPARE(form.CurrentIndex, qint16(index));
-    QCOMPARE(form.MediaPlayer1->FileName(), m_abc + '/' + file);
+    QCOMPARE(form.MediaPlayer1->FileName(), folder + '/' + file);
     QCOMPARE(m_ends, 0);
     // The desktop learns of the new file and that it plays.
     QTRY_COMPARE(property(PlayerInterface, "PlaybackStatus").toString(), QStringLiteral("Playing"));
@@ -852,7 +857,9 @@ void TestDesktop::seekAndSetPositionMoveThePosition()
     QCOMPARE(requested(), 12.0);
     QCOMPARE(player.FileName(), m_abc + "/c long.mp3");
 
-    // Forward, the window's own seek, is told too.
+    // Forward, the window's own seek, is told too; it steps from the position the player has
+    // heard of, which may come after the Seeked signal.
+    QTRY_VERIFY(std::abs(player.CurrentPosition().value_or(-1) - 12.0) < 0.5);
     m_program->window().forward();
     QVERIFY(requested() > 20.0);
     toldOnceWhereItLanded(4);

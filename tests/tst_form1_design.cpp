@@ -320,7 +320,7 @@ void TestForm1Design::escapeAndAltEClickExit()
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     // An access key animates the click: it lands a moment later.
     QTRY_COMPARE(clicked.count(), 1);
-    QTest::qWait(150);
+    waitPastAnimatedClicks(); // a second click would have landed by now
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(exit.count(), 1);
 }

@@ -148,7 +148,9 @@ void TestHardEdges::folderOfBrokenFilesDoesNotSpin()
     QSignalSpy ends(form.MediaPlayer1, &MediaPlayer::EndOfStream);
     form.Command2->click();
     QTRY_COMPARE_WITH_TIMEOUT(ends.count(), MediaPlayer::MaxFailuresInRow, 30000);
-    QTest::qWait(1000);
+    // The window handed over the next broken name at the last end: the player stops playing it
+    // in the very step that would raise its end.
+    QTRY_VERIFY(!form.MediaPlayer1->isPlaying());
     QCOMPARE(ends.count(), MediaPlayer::MaxFailuresInRow); // idle now, not spinning
 }
 
@@ -226,10 +228,11 @@ void TestHardEdges::mediaCannotMakeThePlayerOpenOtherFiles()
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     player.setFileName(trap);
     QVERIFY(ends.wait(10000));
-    QTest::qWait(300);
-    QCOMPARE(started.count(), 0); // nothing it names was played
-    QCOMPARE(ends.count(), 1);
+    QCOMPARE(started.count(), 0);
     QCOMPARE(ends.first().first().toInt(), 1); // a file that could not be played
+    // Whatever it names would start, or end, before the next file's start.
+    QCOMPARE(endsAtNextStart(player, ends, [&] { player.setFileName(fixture("tone.mp3")); }), 1);
+    QCOMPARE(started.count(), 1); // nothing it names was played
 }
 
 void TestHardEdges::userMpvConfigurationHasNoEffect()

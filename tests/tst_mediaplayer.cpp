@@ -361,8 +361,8 @@ void TestMediaPlayer::folderNamesLeaveThePlayerIdle()
         QCOMPARE(player.FileName(), name);
         QVERIFY(!player.isPlaying());
     }
-    QTest::qWait(300);
-    QCOMPARE(ends.count(), 0);
+    // An end raised for any of them would come before the next file's start.
+    QCOMPARE(endsAtNextStart(player, ends, [&] { player.setFileName(fixture("tone.mp3")); }), 0);
 }
 
 void TestMediaPlayer::unplayableNamesEndAtOnce_data()
@@ -394,11 +394,9 @@ void TestMediaPlayer::unplayableNamesEndAtOnce()
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     player.setFileName(name);
     QVERIFY(ends.wait(10000));
-    QTest::qWait(100);
-    QCOMPARE(ends.count(), 1);
-    // The player is still good for a real file afterwards.
-    player.setFileName(fixture("tone.mp3"));
-    QVERIFY(waitForPlayback(player));
+    // The player is still good for a real file afterwards, and a second end for the broken name
+    // would come before that file's start.
+    QCOMPARE(endsAtNextStart(player, ends, [&] { player.setFileName(fixture("tone.mp3")); }), 1);
 }
 
 void TestMediaPlayer::failuresInARowAreBounded()
@@ -410,7 +408,9 @@ void TestMediaPlayer::failuresInARowAreBounded()
             [&] { player.setFileName(fixture("damaged/text.mp3")); });
     player.setFileName(fixture("damaged/text.mp3"));
     QTRY_COMPARE_WITH_TIMEOUT(ends.count(), MediaPlayer::MaxFailuresInRow, 20000);
-    QTest::qWait(500);
+    // The last end loaded the broken name once more: the player stops playing it in the very
+    // step that would raise its end.
+    QTRY_VERIFY(!player.isPlaying());
     QCOMPARE(ends.count(), MediaPlayer::MaxFailuresInRow); // then it stays idle
     disconnect(&player, &MediaPlayer::EndOfStream, &player, nullptr);
     // Something that plays resets the count.
@@ -426,8 +426,8 @@ void TestMediaPlayer::newNameSupersedesTheOldEnd()
     player.setFileName(fixture("tone.mp3"));
     player.setFileName(fixture("tone.mp2")); // the first file's end never counts
     QVERIFY(ends.wait(10000));
-    QTest::qWait(300);
-    QCOMPARE(ends.count(), 1);
+    // An end of the first file would come before the second's; both before the replay's start.
+    QCOMPARE(endsAtNextStart(player, ends, [&] { player.Play(); }), 1);
 }
 
 void TestMediaPlayer::displaySizesAreChecked()

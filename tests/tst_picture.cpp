@@ -109,10 +109,11 @@ void TestPicture::seekingPastEitherEndCarriesOn()
     QVERIFY(form.MediaPlayer1->setCurrentPosition(27.0));
     QTRY_VERIFY(qAbs(form.MediaPlayer1->CurrentPosition().value_or(0) - 27.0) < Landing);
     const double late = settledPosition(*form.MediaPlayer1);
+    QSignalSpy ends(form.MediaPlayer1, &MediaPlayer::EndOfStream);
     form.forward();
     QCOMPARE(*form.MediaPlayer1->lastRequestedPosition(), late + 15.0); // past the end
     // The player ends the file or stops on its end; the window carries on either way.
-    QTest::qWait(300);
+    QTRY_VERIFY(ends.count() > 0 || form.MediaPlayer1->CurrentPosition().value_or(0) > 29.0);
     QTest::mouseClick(form.Command9, Qt::LeftButton);
     QVERIFY(form.isVisible());
 }

@@ -140,8 +140,10 @@ void TestPlaylist::playOnAnEmptyList()
     QCOMPARE(form.File1->selectedIndex(), -1);
     QCOMPARE(form.Label1->text(), QString());
     QVERIFY(form.Timer1->isActive());
-    QTest::qWait(200);
-    QCOMPARE(ends.count(), 0); // a folder name leaves the player idle
+    // A folder name leaves the player idle: an end for it would come before the next file's start.
+    QCOMPARE(endsAtNextStart(*form.MediaPlayer1, ends,
+                             [&] { form.MediaPlayer1->setFileName(fixture("tone.mp3")); }),
+             0);
 }
 
 void TestPlaylist::playVcdStartsTheFirstStream()

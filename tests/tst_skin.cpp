@@ -265,7 +265,7 @@ void TestSkin::setSkinWhileOpenBringsTheSameChooser()
     chooser->Check1->setChecked(true);
     QTest::mouseClick(m_program->window().Command10, Qt::LeftButton);
     QTest::keyClick(m_program->window().Command10, Qt::Key_S, Qt::AltModifier);
-    QTest::qWait(200);
+    waitPastAnimatedClicks();
     QCOMPARE(m_program->setSkin().chooser(), chooser);
     const QWidgetList windows = QApplication::topLevelWidgets();
     QCOMPARE(std::count_if(windows.begin(), windows.end(),

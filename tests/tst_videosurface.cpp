@@ -396,12 +396,18 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previousHandler);
     QCOMPARE(mpvCalls.waitingCallsOnWindowThread(), 0);
-    // Waiting on the core stalled at about every change (23-25 times here); the sanitizers' slow
-    // drawing holds up the window's thread that long two or three times, and a busy machine may
-    // add some.
+    // Waiting on the core stalled at about every change (23-25 times here), and before that at
+    // about every third (7); a plain build stalls none. The sanitizers' slow drawing holds up the
+    // window's thread that long a few times (2-4, the suite running alone): that build still
+    // tells the fault at every change.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int MaxStalls = Changes / 2;
+#else
+    constexpr int MaxStalls = 3;
+#endif
     const QStringList stalls = mpvMessages.filter(QStringLiteral("not being called or stuck"));
     qInfo("%lld stalls at %d changes of file", qlonglong(stalls.size()), Changes + 2);
-    QVERIFY2(stalls.size() <= Changes / 2, qPrintable(QString::number(stalls.size()) + " stalls"));
+    QVERIFY2(stalls.size() <= MaxStalls, qPrintable(QString::number(stalls.size()) + " stalls"));
 }
 
 void TestVideoSurface::teardownWhilePlaying()

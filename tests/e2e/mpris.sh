@@ -15,6 +15,7 @@ trap 'kill "${player_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"
 
 fail() { echo "mpris: FAIL: $*" >&2; exit 1; }
 step() { echo "mpris: $*"; }
+checks=0
 
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -38,7 +39,10 @@ expect() {
     shift
     for _ in $(seq 100); do
         got=$("$@" 2>/dev/null || true)
-        [ "$got" = "$want" ] && return 0
+        if [ "$got" = "$want" ]; then
+            checks=$((checks + 1))
+            return 0
+        fi
         sleep 0.1
     done
     fail "$* gave \"$got\", not \"$want\""
@@ -56,11 +60,22 @@ known() {
 }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
+# The player's window; polled, as a search that meets a window while it is being made dies
+# with BadWindow.
+find_window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name '^Tembro Player XP$' 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    fail "no window"
+}
+
 start_player() {
     (cd "$media" && exec "$program/tembro-player") >"$work/stdout" 2>"$work/stderr" &
     player_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tembro Player XP$' | head -n 1) ||
-        fail "no window"
+    window=$(find_window)
 }
 
 end_player() {
@@ -87,6 +102,7 @@ expect "1 long.mp3" pc metadata xesam:title
 expect "file://$(printf '%s' "$media" | sed 's/ /%20/g')/1%20long.mp3" pc metadata xesam:url
 length=$(known pc metadata mpris:length)
 above "$length" 29000000 && above 31000000 "$length" || fail "mpris:length is $length"
+checks=$((checks + 1))
 
 step "position: read, then set"
 expect 1 bash -c "awk -v p=\"\$(playerctl --player=tembro_player position)\" 'BEGIN { print (p > 0) }'"
@@ -185,17 +201,18 @@ end_player
 
 step "without a session bus the player runs and plays as before, silently"
 cp "$fixtures/tone.avi" "$media/sub/film.avi"
-(cd "$media/sub" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR "$program/tembro-player") \
+# The player says which file it plays.
+(cd "$media/sub" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR \
+    QT_LOGGING_RULES='tembro.player.debug=true' "$program/tembro-player") \
     >"$work/stdout" 2>"$work/stderr" &
 player_pid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tembro Player XP$' | head -n 1) ||
-    fail "no window without a bus"
+window=$(find_window)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 0.5
 xdotool key p # a video: the screen saver is held off by the X server alone
-sleep 1
+expect yes bash -c "grep -q 'tembro.player: playing .*/film.avi\"\$' '$work/stderr' && echo yes"
 xdotool key Escape
 end_player
 grep -i 'dbus' "$work/stderr" && fail "the player spoke of D-Bus without a bus"
+checks=$((checks + 1))
 
-echo "mpris: 1 passed, 0 failed"
+echo "mpris: $checks checks passed, 0 failed"

@@ -11,6 +11,27 @@ trap 'kill "${player_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"
 
 fail() { echo "e2e: FAIL: $*" >&2; exit 1; }
 step() { echo "e2e: $*"; }
+checks=0
+# check <what> <command...>: the command must succeed now.
+check() {
+    local what=$1
+    shift
+    "$@" || fail "$what"
+    checks=$((checks + 1))
+}
+# wait_for <what> <command...>: the command must succeed within 10 s.
+wait_for() {
+    local what=$1
+    shift
+    for _ in $(seq 100); do
+        if "$@"; then
+            checks=$((checks + 1))
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "$what"
+}
 
 # A display of our own.
 exec {fd}<> <(:)
@@ -37,14 +58,40 @@ cp "$binary" "$program/tembro-player"
 for f in tone.avi tone.dat tone.mp3 tone.mp2; do cp "$fixtures/$f" "$media/$f"; done
 cp "$fixtures/tone.mp3" "$media/sub/only.mp3"
 cp "$fixtures/pictures/wall.bmp" "$media/wall.bmp"
+# 30 s entries for the keyboard: a 1 s one would end, and the loop move on, between two keys.
+long="$work/long"
+mkdir -p "$long"
+for f in a b c; do cp "$fixtures/long.mp3" "$long/$f.mp3"; done
+# The player says which file it plays.
+export QT_LOGGING_RULES='tembro.player.debug=true'
 
-# The id of the visible window with exactly this title; fails after 10 s.
+# The id of the visible window with exactly this title; fails after 10 s. Polled: a search that
+# meets a window while it is being made dies with BadWindow.
 find_window() {
     local id
-    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
-    [ -n "$id" ] || fail "no window \"$1\" appeared"
-    echo "$id"
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    fail "no window \"$1\" appeared"
 }
+no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+# "X,Y WxH" of each visible window of the player (menus and the picture's own window too).
+player_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$player_pid" 2>/dev/null); do
+        xdotool getwindowgeometry "$id" 2>/dev/null |
+            awk '/Position:/ { p = $2 } /Geometry:/ { print p " " $2 }'
+    done
+}
+# (grep reads to the end: with pipefail, a writer cut short by grep -q fails the pipeline.)
+window_at() { player_windows | grep "^$1 " >/dev/null; }
+no_window_at() { ! window_at "$1"; }
+covers_screen() { player_windows | grep "^0,0 1280x800\$" >/dev/null; }
+no_screen_cover() { ! covers_screen; }
+# The file the player began to play last.
+playing() { grep 'tembro.player: playing' "$work/stderr" | tail -n 1 | grep "/$1\"\$" >/dev/null; }
 
 start_player() {
     (cd "$media" && exec "$program/tembro-player") >"$work/stdout" 2>"$work/stderr" &
@@ -64,6 +111,11 @@ im=/usr/bin/convert
 # Mean brightness (0..1) of a screen region WxH+X+Y.
 brightness() { "$im" "$artifacts/$1.png" -crop "$2" -colorspace Gray -format '%[fx:mean]' info:; }
 colour() { "$im" "$artifacts/$1.png" -format "%[pixel:p{$2}]" info:; }
+# shot_colour <name> <x,y> <colour>: a screenshot shows that colour there.
+shot_colour() { shot "$1" && [ "$(colour "$1" "$2")" = "$3" ]; }
+# The control bar's position slider is filled past a third (beyond ~10 s of 30).
+slider_past_third() { shot "$1" && above 0.72 "$(brightness "$1" 60x3+50+219)"; }
+slider_near_start() { shot "$1" && above "$(brightness "$1" 60x3+50+219)" 0.72; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # Takes screenshot $1 until region $2 is brighter than $3 (or, with "dark", darker); 10 s at most.
 wait_shot() {
@@ -94,21 +146,22 @@ quote() { printf '"%s"\r\n' "$1"; }
 
 step "start: the window maps with the player hidden"
 start_player
-shot e2e-01-start
-above "$(brightness e2e-01-start 200x100+20+20)" 0.02 || fail "no skin at the top left"
-no_bus_started
+wait_shot e2e-01-start 200x100+20+20 0.02 || fail "no skin at the top left"
+checks=$((checks + 1))
+check "the player ran dbus-launch" no_bus_started
 
 step "double-click the first entry of File1: tone.avi plays"
 click2 400 169
 wait_shot e2e-02-playing 220x190+10+10 0.2 || fail "no video in the player's area"
+checks=$((checks + 1))
 
 step "right-click over the video opens the popup menu"
 xdotool mousemove --window "$window" 120 100 click 3
-sleep 0.5
+wait_for "no popup menu at the pointer" window_at 120,100
 shot e2e-03-menu
 xdotool key Escape
-sleep 0.3
-kill -0 "$player_pid" || fail "Esc in the menu ended the program"
+wait_for "Esc did not close the menu" no_window_at 120,100
+check "Esc in the menu ended the program" kill -0 "$player_pid"
 
 step "Full Screen covers the screen with the video; Esc brings it back"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -116,9 +169,11 @@ click2 400 182 # tone.dat, a 1 s Video CD stream
 sleep 0.3
 xdotool mousemove --window "$window" 588 216 click 1 # Full Screen
 wait_shot e2e-04-fullscreen 300x200+800+500 0.1 || fail "full screen does not cover the screen"
+checks=$((checks + 1))
 key Escape
 wait_shot e2e-05-back 300x200+800+500 0.02 dark || fail "full screen did not end"
-kill -0 "$player_pid" || fail "Esc in full screen ended the program"
+checks=$((checks + 1))
+check "Esc in full screen ended the program" kill -0 "$player_pid"
 
 step "browse into a subfolder with a double-click in Dir1, then Esc"
 # Dir1 lists "/", "tmp", the work folder, "media", then "sub".
@@ -128,8 +183,9 @@ shot e2e-06-sub
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 key Escape
 end_player
-[ "$(cat "$program/dir")" = "$(quote "$media/sub")" ] || fail "dir does not hold the subfolder: $(od -c "$program/dir" | head -3)"
-[ ! -e "$program/sk" ] || fail "sk written although the skin did not change"
+check "dir does not hold the subfolder: $(od -c "$program/dir" | head -3)" \
+    [ "$(cat "$program/dir")" = "$(quote "$media/sub")" ]
+check "sk written although the skin did not change" [ ! -e "$program/sk" ]
 
 step "a second run opens in the subfolder; going back up is remembered"
 start_player
@@ -138,7 +194,7 @@ click2 440 111 # "media", one level up
 sleep 0.3
 key Escape
 end_player
-[ "$(cat "$program/dir")" = "$(quote "$media")" ] || fail "dir does not hold the parent folder"
+check "dir does not hold the parent folder" [ "$(cat "$program/dir")" = "$(quote "$media")" ]
 
 step "Set Skin with the letter s: pick wall.bmp, OK; the skin changes at once"
 start_player
@@ -149,21 +205,32 @@ xdotool mousemove --window "$chooser" 40 145 click 1 # the first entry of its Fi
 sleep 0.3
 shot e2e-08-chooser
 key Return # the default button: OK
-shot e2e-09-skin
-[ "$(colour e2e-09-skin 300,300)" = "srgb(170,34,102)" ] || fail "the new skin is not drawn"
+wait_for "the new skin is not drawn" shot_colour e2e-09-skin 300,300 "srgb(170,34,102)"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 key Escape
 end_player
-[ "$(head -c 1 "$program/sk")" = '"' ] || fail "sk not written"
-grep -q "wall.bmp" "$program/sk" || fail "sk does not hold the skin"
+check "sk not written" [ "$(head -c 1 "$program/sk")" = '"' ]
+check "sk does not hold the skin" grep -q "wall.bmp" "$program/sk"
 
-step "a keyboard-only session: p n r d w f Esc a s Esc Esc"
+step "a keyboard-only session in a folder of 30 s entries: p n r d w f Esc a s Esc Esc"
+quote "$long" >"$program/dir"
 start_player
-key p n r d w
+key p
+wait_for "p did not play the first entry" playing a.mp3
+key n
+wait_for "n did not play the next entry" playing b.mp3
+key r
+wait_for "r did not play the previous entry" playing a.mp3
+key d
+wait_for "d did not move 15 s on" slider_past_third e2e-10-forward
+key w
+wait_for "w did not move 15 s back" slider_near_start e2e-10-rewind
 key f
+wait_for "f did not cover the screen" covers_screen
 shot e2e-10-keyboard-fullscreen
 key Escape
-kill -0 "$player_pid" || fail "Esc in full screen ended the program"
+wait_for "Esc did not end full screen" no_screen_cover
+check "Esc in full screen ended the program" kill -0 "$player_pid"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 key a
 about=$(find_window 'About Tembro Player')
@@ -172,20 +239,19 @@ shot e2e-11-about
 xdotool mousemove --window "$about" 20 20 click 1
 sleep 0.3
 key Return
-xdotool search --onlyvisible --name '^About Tembro Player$' >/dev/null && fail "Return did not close About"
+wait_for "Return did not close About" no_window 'About Tembro Player'
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 key s
 chooser=$(find_window 'Select a picture for skin')
 xdotool windowfocus --sync "$chooser" 2>/dev/null || true
 key Escape
-sleep 0.3
-xdotool search --onlyvisible --name '^Select a picture for skin$' >/dev/null && fail "Esc did not close the chooser"
-kill -0 "$player_pid" || fail "Esc in the chooser ended the program"
+wait_for "Esc did not close the chooser" no_window 'Select a picture for skin'
+check "Esc in the chooser ended the program" kill -0 "$player_pid"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 key Escape
 end_player
-[ "$(cat "$program/dir")" = "$(quote "$media")" ] || fail "dir changed by a session that did not browse"
-grep -q "wall.bmp" "$program/sk" || fail "sk lost its skin"
+check "dir changed by a session that did not browse" [ "$(cat "$program/dir")" = "$(quote "$long")" ]
+check "sk lost its skin" grep -q "wall.bmp" "$program/sk"
 
-no_bus_started
-echo "e2e: 1 passed, 0 failed"
+check "the player ran dbus-launch" no_bus_started
+echo "e2e: $checks checks passed, 0 failed"
