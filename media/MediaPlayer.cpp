@@ -323,18 +323,26 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
             m_duration = 0;
             Q_EMIT durationChanged(0);
         }
+        m_deferredAppend.reset();
         ensureVideoOutput();
         showVideo(m_surface && m_surface->hasRenderer());
         loadFile(step, true);
         break;
     case Step::Append:
-        loadFile(step, false);
+        // mpv opens a queued entry ahead while the file playing still plays; opened while mpv
+        // switches the video track on, the switch's seek can go astray and the picture never
+        // comes. So the entry is queued once video is on.
+        if (videoSwitchPending() || (m_surface && !m_videoTrackOn))
+            m_deferredAppend = step;
+        else
+            loadFile(step, false);
         break;
     case Step::SkipToQueued:
         ++m_positionEpoch;
         m_engine->command({"playlist-next"});
         break;
     case Step::RemoveQueued:
+        m_deferredAppend.reset();
         m_files.leftPlaylist(m_lastSentRequest + 1);
         m_engine->command({"playlist-remove", "1"});
         m_engine->command({"playlist-clear"});
@@ -343,6 +351,7 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         m_engine->command({"playlist-clear"});
         break;
     case Step::Stop:
+        m_deferredAppend.reset();
         ++m_positionEpoch;
         m_files.leftPlaylist(m_lastSentRequest + 1);
         m_engine->command({"stop"});
@@ -405,7 +414,11 @@ void MediaPlayer::setVideoTrack(bool on)
     if (m_videoTrackOn == on)
         return;
     m_videoTrackOn = on;
-    m_engine->setString("vid", on ? "auto" : "no");
+    // The sound output waits until the switch is done: mpv does it when it replies, and
+    // playback restarts after it.
+    m_videoSwitchReplied = false;
+    m_pendingVideoSwitch = ++m_videoSwitches;
+    m_engine->setString("vid", on ? "auto" : "no", m_pendingVideoSwitch);
 }
 
 void MediaPlayer::Play()
@@ -553,6 +566,18 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         run(m_session.handle(Event::restarted()));
+        if (videoSwitchPending() && m_videoSwitchReplied) {
+            m_pendingVideoSwitch = 0; // the switch of the video track is done
+            keepNullAudioIfNoDevice();
+            if (m_videoTrackOn)
+                if (const std::optional<PlaybackSession::Step> append =
+                        std::exchange(m_deferredAppend, std::nullopt))
+                    loadFile(*append, false);
+        }
+        break;
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        if (videoSwitchPending() && event.reply_userdata == m_pendingVideoSwitch)
+            m_videoSwitchReplied = true;
         break;
     case MPV_EVENT_END_FILE: {
         const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
@@ -633,8 +658,9 @@ void MediaPlayer::keepNullAudioIfNoDevice()
     // milliseconds between two files) before it falls back to no sound. Once it has fallen back,
     // it stays there for the rest of the run. Decided once the first file plays: switching the
     // output while mpv still opens that file's sound can leave it without any, the file stuck
-    // on its first frame.
-    if (m_audioChecked || !m_session.begun() || m_audioOutput.isEmpty())
+    // on its first frame. So can switching it while mpv switches the video track on: the video
+    // output is then never set up.
+    if (m_audioChecked || !m_session.begun() || m_audioOutput.isEmpty() || videoSwitchPending())
         return;
     m_audioChecked = true;
     if (m_audioOutput == "null")

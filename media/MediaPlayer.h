@@ -166,6 +166,14 @@ private:
     double m_position = 0; // as mpv told it last, or as set since (see CurrentPosition)
     bool m_engineFailed = false;
     bool m_audioChecked = false;
+    // The latest switch of the video track not yet done (0: none), and whether mpv has replied
+    // to it; the playback restart after that reply ends the switch.
+    uint64_t m_videoSwitches = 0;
+    uint64_t m_pendingVideoSwitch = 0;
+    bool m_videoSwitchReplied = false;
+    bool videoSwitchPending() const { return m_pendingVideoSwitch != 0; }
+    // The entry to queue once the video track is on (see runStep).
+    std::optional<PlaybackSession::Step> m_deferredAppend;
     bool m_soundDropped = false;
     QByteArray m_audioOutput; // the sound output mpv opened, as it tells it
     std::atomic<bool> m_drainPending = false;

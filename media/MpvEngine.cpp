@@ -143,9 +143,9 @@ void MpvEngine::command(std::initializer_list<const char*> args)
         qCWarning(lcEngine) << "mpv refused the command" << argv.front();
 }
 
-void MpvEngine::setString(const char* name, const char* value)
+void MpvEngine::setString(const char* name, const char* value, uint64_t reply)
 {
-    m_api.setPropertyAsync(m_handle, 0, name, MPV_FORMAT_STRING, &value);
+    m_api.setPropertyAsync(m_handle, reply, name, MPV_FORMAT_STRING, &value);
 }
 
 void MpvEngine::setDouble(const char* name, double value)

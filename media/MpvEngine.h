@@ -46,7 +46,8 @@ public:
     // The playlist entry id in a loadfile's MPV_EVENT_COMMAND_REPLY; nothing when it failed.
     static std::optional<qint64> loadedEntryId(const mpv_event& reply);
     void command(std::initializer_list<const char*> args);
-    void setString(const char* name, const char* value);
+    // `reply`, when not 0, comes back with mpv's MPV_EVENT_SET_PROPERTY_REPLY once it is set.
+    void setString(const char* name, const char* value, uint64_t reply = 0);
     void setDouble(const char* name, double value);
     void setFlag(const char* name, bool value);
 
