@@ -324,6 +324,7 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
             Q_EMIT durationChanged(0);
         }
         m_deferredAppend.reset();
+        m_ownSeekLandings = 0;
         ensureVideoOutput();
         showVideo(m_surface && m_surface->hasRenderer());
         loadFile(step, true);
@@ -332,7 +333,7 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         // mpv opens a queued entry ahead while the file playing still plays; opened while mpv
         // switches the video track on, the switch's seek can go astray and the picture never
         // comes. So the entry is queued once video is on.
-        if (videoSwitchPending() || (m_surface && !m_videoTrackOn))
+        if (videoSettling())
             m_deferredAppend = step;
         else
             loadFile(step, false);
@@ -352,6 +353,7 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         break;
     case Step::Stop:
         m_deferredAppend.reset();
+        m_ownSeekLandings = 0;
         ++m_positionEpoch;
         m_files.leftPlaylist(m_lastSentRequest + 1);
         m_engine->command({"stop"});
@@ -375,6 +377,10 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         notePlaybackBegan();
         break;
     case Step::SeekLanded:
+        if (m_ownSeekLandings > 0) {
+            --m_ownSeekLandings;
+            break;
+        }
         requestSeekLanding();
         break;
     }
@@ -576,8 +582,17 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         }
         break;
     case MPV_EVENT_SET_PROPERTY_REPLY:
-        if (videoSwitchPending() && event.reply_userdata == m_pendingVideoSwitch)
+        if (videoSwitchPending() && event.reply_userdata == m_pendingVideoSwitch) {
             m_videoSwitchReplied = true;
+            // Switched on within a file whose data mpv has read to its end already, the video
+            // track's own catching-up seek leaves it stuck for good, without a frame and often
+            // without sound. A seek of the file where it stands reads it anew.
+            if (m_videoTrackOn && m_session.loaded()) {
+                m_engine->command({"seek", "0", "relative+exact"});
+                // Not a seek of the user's: the desktop is not told of its landing.
+                m_ownSeekLandings = m_session.begun() ? 1 : 0;
+            }
+        }
         break;
     case MPV_EVENT_END_FILE: {
         const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
@@ -658,9 +673,9 @@ void MediaPlayer::keepNullAudioIfNoDevice()
     // milliseconds between two files) before it falls back to no sound. Once it has fallen back,
     // it stays there for the rest of the run. Decided once the first file plays: switching the
     // output while mpv still opens that file's sound can leave it without any, the file stuck
-    // on its first frame. So can switching it while mpv switches the video track on: the video
-    // output is then never set up.
-    if (m_audioChecked || !m_session.begun() || m_audioOutput.isEmpty() || videoSwitchPending())
+    // on its first frame. So can switching it just before or while mpv switches the video track
+    // on: the video output is then never set up. So it waits until video is on.
+    if (m_audioChecked || !m_session.begun() || m_audioOutput.isEmpty() || videoSettling())
         return;
     m_audioChecked = true;
     if (m_audioOutput == "null")

@@ -172,8 +172,12 @@ private:
     uint64_t m_pendingVideoSwitch = 0;
     bool m_videoSwitchReplied = false;
     bool videoSwitchPending() const { return m_pendingVideoSwitch != 0; }
+    // Video is still to be switched on for the surface, or the switch is not done yet.
+    bool videoSettling() const { return videoSwitchPending() || (m_surface && !m_videoTrackOn); }
     // The entry to queue once the video track is on (see runStep).
     std::optional<PlaybackSession::Step> m_deferredAppend;
+    int m_ownSeekLandings = 0; // landings of the player's own seeks still to come
+
     bool m_soundDropped = false;
     QByteArray m_audioOutput; // the sound output mpv opened, as it tells it
     std::atomic<bool> m_drainPending = false;

@@ -201,6 +201,7 @@ end_player
 
 step "without a session bus the player runs and plays as before, silently"
 cp "$fixtures/tone.avi" "$media/sub/film.avi"
+printf '"%s"\r\n' "$media/sub" >"$program/dir"
 # The player says which file it plays.
 (cd "$media/sub" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR \
     QT_LOGGING_RULES='tembro.player.debug=true' "$program/tembro-player") \
