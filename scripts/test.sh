@@ -28,4 +28,6 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:fast
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The end-to-end run stays with the plain build: under the sanitizers mpv's first probe of the
 # sound outputs alone outlasts its screenshot checks.
-ctest --test-dir build-sanitize --output-on-failure -j2 --exclude-regex e2e
+# The package is made and installed from the plain tree only: a package of the sanitizers'
+# build is nothing a user would install, and its installed copy runs without this environment.
+ctest --test-dir build-sanitize --output-on-failure -j2 --exclude-regex 'e2e|package_deb'

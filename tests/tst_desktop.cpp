@@ -905,7 +905,10 @@ void TestDesktop::gaplessAdvanceTellsTheNewLengthOnly()
     Form1& form = m_program->window();
     MediaPlayer& player = *form.MediaPlayer1;
     form.play();
+    // The first file told in full (its cover comes with its length and tags), so that nothing
+    // of it is still on its way when the join is watched.
     QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:length"));
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:artUrl"));
     const QString first = mapOf(property(PlayerInterface, "Metadata"))
                               .value("mpris:trackid")
                               .value<QDBusObjectPath>()

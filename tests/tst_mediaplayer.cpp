@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
@@ -172,9 +173,11 @@ void TestMediaPlayer::seekingNeverWaitsOnTheEngine()
     // Each step went on from the one before: the position set is the position read.
     const double last = *player.lastRequestedPosition();
     QCOMPARE(*player.CurrentPosition(), last);
-    // And mpv plays on from there.
+    // And mpv plays on from there: no further than the time passed since.
+    QElapsedTimer sinceLastSeek;
+    sinceLastSeek.start();
     QTRY_VERIFY(*player.CurrentPosition() > last + 0.5);
-    QVERIFY(*player.CurrentPosition() < last + 5);
+    QVERIFY(*player.CurrentPosition() < last + sinceLastSeek.elapsed() / 1000.0 + 1);
     useFastEngine();
 }
 
