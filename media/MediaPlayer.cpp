@@ -338,6 +338,13 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
             loadFile(step, false);
         break;
     case Step::SkipToQueued:
+        // Not queued yet, as video is still to come on: mpv has nothing to go on to, so the
+        // entry loads in place of the file playing.
+        if (const std::optional<PlaybackSession::Step> append =
+                std::exchange(m_deferredAppend, std::nullopt)) {
+            runStep({Step::Load, append->name, append->request});
+            break;
+        }
         ++m_positionEpoch;
         m_engine->command({"playlist-next"});
         break;
