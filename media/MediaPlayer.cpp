@@ -324,7 +324,6 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
             Q_EMIT durationChanged(0);
         }
         m_deferredAppend.reset();
-        m_ownSeekLandings = 0;
         ensureVideoOutput();
         showVideo(m_surface && m_surface->hasRenderer());
         loadFile(step, true);
@@ -339,6 +338,13 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
             loadFile(step, false);
         break;
     case Step::SkipToQueued:
+        // Not queued yet, as video is still to come on: mpv has nothing to go on to, so the
+        // entry loads in place of the file playing.
+        if (const std::optional<PlaybackSession::Step> append =
+                std::exchange(m_deferredAppend, std::nullopt)) {
+            runStep({Step::Load, append->name, append->request});
+            break;
+        }
         ++m_positionEpoch;
         m_engine->command({"playlist-next"});
         break;
@@ -353,7 +359,6 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         break;
     case Step::Stop:
         m_deferredAppend.reset();
-        m_ownSeekLandings = 0;
         ++m_positionEpoch;
         m_files.leftPlaylist(m_lastSentRequest + 1);
         m_engine->command({"stop"});
@@ -377,10 +382,6 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         notePlaybackBegan();
         break;
     case Step::SeekLanded:
-        if (m_ownSeekLandings > 0) {
-            --m_ownSeekLandings;
-            break;
-        }
         requestSeekLanding();
         break;
     }
@@ -459,6 +460,7 @@ bool MediaPlayer::setCurrentPosition(double seconds)
     // before the seek is no longer the position.
     ++m_positionEpoch;
     m_position = qMax(0.0, m_duration > 0 ? qMin(seconds, m_duration) : seconds);
+    m_session.seekAsked();
     m_engine->seekTo(seconds);
     Q_EMIT positionChanged(m_position);
     return true;
@@ -587,11 +589,9 @@ void MediaPlayer::handleEvent(const mpv_event& event)
             // Switched on within a file whose data mpv has read to its end already, the video
             // track's own catching-up seek leaves it stuck for good, without a frame and often
             // without sound. A seek of the file where it stands reads it anew.
-            if (m_videoTrackOn && m_session.loaded()) {
+            // Not a seek of the user's: its landing is not told.
+            if (m_videoTrackOn && m_session.loaded())
                 m_engine->command({"seek", "0", "relative+exact"});
-                // Not a seek of the user's: the desktop is not told of its landing.
-                m_ownSeekLandings = m_session.begun() ? 1 : 0;
-            }
         }
         break;
     case MPV_EVENT_END_FILE: {

@@ -176,7 +176,6 @@ private:
     bool videoSettling() const { return videoSwitchPending() || (m_surface && !m_videoTrackOn); }
     // The entry to queue once the video track is on (see runStep).
     std::optional<PlaybackSession::Step> m_deferredAppend;
-    int m_ownSeekLandings = 0; // landings of the player's own seeks still to come
 
     bool m_soundDropped = false;
     QByteArray m_audioOutput; // the sound output mpv opened, as it tells it

@@ -37,6 +37,7 @@ void PlaybackSession::continueWith(const Entry& entry, Steps& steps)
     m_currentRequest = entry.request;
     m_loaded = true;
     m_begun = false;
+    m_seekAwaitingLanding = false;
     m_awaitingHandover = true;
     steps.push_back({Step::Resume});
 }
@@ -91,6 +92,7 @@ void PlaybackSession::load(const QString& name, Steps& steps)
     m_leftEntryId = -1;
     m_loaded = false;
     m_begun = false;
+    m_seekAwaitingLanding = false;
     m_awaitingHandover = false;
     m_queued.reset(); // the load replaces the whole playlist
     // An empty name, a folder or a name ending in a separator leaves the player idle and
@@ -132,8 +134,15 @@ PlaybackSession::Steps PlaybackSession::stop()
     m_currentRequest = 0;
     m_leftEntryId = -1;
     m_loaded = false;
+    m_seekAwaitingLanding = false;
     m_queued.reset(); // stop empties mpv's playlist
     return {{Step::Stop}};
+}
+
+void PlaybackSession::seekAsked()
+{
+    if (m_loaded && m_begun)
+        m_seekAwaitingLanding = true;
 }
 
 PlaybackSession::Steps PlaybackSession::handle(const Event& event)
@@ -181,7 +190,8 @@ void PlaybackSession::onRestart(Steps& steps)
     if (!m_loaded || m_currentEntryId < 0 || m_startedEntryId != m_currentEntryId)
         return;
     if (m_begun) {
-        steps.push_back({Step::SeekLanded});
+        if (std::exchange(m_seekAwaitingLanding, false))
+            steps.push_back({Step::SeekLanded});
         return;
     }
     m_begun = true;

@@ -53,7 +53,7 @@ public:
             RaiseEnd,      // EndOfStream(`result`) now; afterEndRaised() follows it
             RaiseEndLater, // EndOfStream(`result`) from the event queue
             Began,         // the file set last has begun to play
-            SeekLanded,    // playback restarted within the file playing: a seek landed
+            SeekLanded,    // a seek asked for within the file playing has landed
         };
         Kind kind;
         QString name = {};
@@ -72,6 +72,8 @@ public:
     Steps setNextFileName(const QString& name);
     Steps play();
     Steps stop();
+    // The window asked mpv to seek within the file playing.
+    void seekAsked();
     // mpv's events, in the order mpv sent them.
     Steps handle(const Event& event);
     // Once the window has been told of an end (RaiseEnd): a queued entry mpv went on to, whose
@@ -126,5 +128,8 @@ private:
     std::optional<Entry> m_handover;
     bool m_loaded = false;
     bool m_begun = false;
+    // mpv restarts playback within a file for its own reasons too (a video track switched on):
+    // only a restart after a seek asked for is its landing. Seeks asked in a row land as one.
+    bool m_seekAwaitingLanding = false;
     int m_failuresInRow = 0;
 };

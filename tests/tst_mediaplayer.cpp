@@ -444,10 +444,13 @@ void TestMediaPlayer::displaySizesAreChecked()
 void TestMediaPlayer::playRightAfterTheWarmUpWaitsForItsEngine()
 {
     MediaPlayer player;
+    QSignalSpy starts(&player, &MediaPlayer::playbackStarted);
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     player.warmUpEngine();
     player.setFileName(fixture("tone.mp3")); // before the worker is done, most likely
-    QVERIFY(waitForPlayback(player));
-    QVERIFY(waitForEnds(player, 1));
+    // Untimed, the file may start and end within one batch of the engine's events.
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 15000);
+    QCOMPARE(starts.size(), 1);
 }
 
 void TestMediaPlayer::teardownDuringTheWarmUp()

@@ -39,6 +39,8 @@ public:
             run(session.stop());
         else if (op == "resume")
             run(session.play());
+        else if (op == "seek")
+            session.seekAsked();
         else if (op == "fifo")
             notRegular.insert(w.at(1));
         else if (op == "reply")
@@ -122,6 +124,9 @@ private:
             case Step::Began:
                 done << "began " + session.fileName();
                 break;
+            case Step::SeekLanded:
+                done << "landed";
+                break;
             case Step::Resume:
             case Step::ClearPlaylist:
                 break; // asked at every load and queueing: not what a row is about
@@ -151,6 +156,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void folderOfBrokenFilesGivesUp();
+    void seekLandings_data();
+    void seekLandings();
 };
 
 void TestPlaybackSession::changeOfFile_data()
@@ -220,6 +227,51 @@ void TestPlaybackSession::changeOfFile_data()
         << aPlaysBQueued + QStringList{"set c", "end 1 stop", "reply 3 3", "start 3", "restart"}
         << startOfA + QStringList{"load c", "began c"} << "a"
         << "c" << true;
+}
+
+// Only the landing of a seek asked for is told (as MPRIS's Seeked): mpv restarts playback for
+// reasons of its own too, such as the video track switched on once the picture has somewhere to
+// go, and the seek that follows it.
+void TestPlaybackSession::seekLandings_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("done");
+
+    const QStringList startOfA = {"load a", "append b", "began a"};
+    QTest::newRow("a restart of mpv's own is no landing")
+        << aPlaysBQueued + QStringList{"restart", "restart"} << startOfA;
+    QTest::newRow("a seek lands once")
+        << aPlaysBQueued + QStringList{"seek", "restart", "restart"}
+        << startOfA + QStringList{"landed"};
+    QTest::newRow("seeks in a row land as one")
+        << aPlaysBQueued + QStringList{"seek", "seek", "restart", "restart"}
+        << startOfA + QStringList{"landed"};
+    QTest::newRow("each seek after the last landing lands")
+        << aPlaysBQueued + QStringList{"seek", "restart", "seek", "restart"}
+        << startOfA + QStringList{"landed", "landed"};
+    QTest::newRow("a seek just before a's end does not land in b")
+        << aPlaysBQueued + QStringList{"seek", "end 1 eof", "start 2", "restart", "restart"}
+        << startOfA + QStringList{"end 0", "append c", "began b"};
+    QTest::newRow("a seek just before Next does not land in b")
+        << aPlaysBQueued + QStringList{"seek", "next", "end 1 stop", "start 2", "restart", "restart"}
+        << startOfA + QStringList{"skip", "append c", "began b"};
+    QTest::newRow("a seek before Stop does not land after Play")
+        << aPlaysBQueued + QStringList{"seek", "stop", "end 1 stop", "resume", "reply 3 3",
+                                       "start 3", "restart", "restart"}
+        << startOfA + QStringList{"stop", "load a", "append b", "began a"};
+    QTest::newRow("a seek before the file began is none")
+        << QStringList{"play a", "reply 1 1", "start 1", "seek", "restart", "restart"}
+        << QStringList{"load a", "append b", "began a"};
+}
+
+void TestPlaybackSession::seekLandings()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, done);
+    Script script;
+    for (const QString& line : lines)
+        script.perform(line);
+    QCOMPARE(script.done, done);
 }
 
 void TestPlaybackSession::changeOfFile()

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void hiddenPictureDoesNotHoldUpPlayback();
     void changesOfFileDoNotHoldUpThePicture();
     void teardownWhilePlaying();
+    void nextBeforeThePictureHasASurface();
 
 private:
     Form1& form() const { return m_program->window(); }
@@ -422,6 +423,31 @@ void TestVideoSurface::teardownWhilePlaying()
     QTRY_VERIFY(pictureShownAt(QGuiApplication::primaryScreen()->geometry()));
     // The window goes while mpv draws into the separate window: nothing may outlive its part.
     m_program.reset();
+}
+
+// A picture whose window was never shown has no GL context, so video never comes on and the next
+// entry is never opened ahead: Next then loads it in place of the file playing.
+void TestVideoSurface::nextBeforeThePictureHasASurface()
+{
+    m_program.reset();
+    const QString folder = m_machine->disk + "/unseen";
+    copyFixture("long.mp3", folder + "/a long.mp3");
+    copyFixture("tone.dat", folder + "/b.dat");
+    makeFile(m_programFolder.path() + "/dir", '"' + QFile::encodeName(folder) + "\"\r\n");
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}});
+    m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
+                                          [this] { ++m_ends; });
+    QVERIFY(!form().isVisible());
+    QSignalSpy starts(&player(), &MediaPlayer::playbackStarted);
+    form().play();
+    QVERIFY(starts.wait(10000));
+    QCOMPARE(player().FileName(), folder + "/a long.mp3");
+    QVERIFY(!player().videoSurface() || !player().videoSurface()->isExposed());
+    form().next();
+    QCOMPARE(player().FileName(), folder + "/b.dat");
+    QVERIFY(starts.wait(10000));
+    QCOMPARE(starts.size(), 2);
+    QCOMPARE(player().FileName(), folder + "/b.dat");
 }
 
 QTEST_MAIN(TestVideoSurface)
