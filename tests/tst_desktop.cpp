@@ -235,6 +235,7 @@ void TestDesktop::startProgram(const QString& folder)
     m_ends = 0;
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
                                           [this] { ++m_ends; });
+    m_program->warmUpPlayerAfterFirstFrame(); // as the program does
     showActive(m_program->window());
     m_desktop = std::make_unique<DesktopIntegration>(m_program->window());
     QVERIFY(m_desktop->mpris());

@@ -444,7 +444,7 @@ void TestMediaPlayer::displaySizesAreChecked()
 void TestMediaPlayer::playRightAfterTheWarmUpWaitsForItsEngine()
 {
     MediaPlayer player;
-    player.warmUpEngine();
+    player.warmUp();
     player.setFileName(fixture("tone.mp3")); // before the worker is done, most likely
     QVERIFY(waitForPlayback(player));
     QVERIFY(waitForEnds(player, 1));
@@ -453,7 +453,7 @@ void TestMediaPlayer::playRightAfterTheWarmUpWaitsForItsEngine()
 void TestMediaPlayer::teardownDuringTheWarmUp()
 {
     auto player = std::make_unique<MediaPlayer>();
-    player->warmUpEngine();
+    player->warmUp();
     player.reset(); // waits for the engine and lets it go; nothing is left to call back
     QTest::qWait(50);
     MediaPlayer next;

@@ -133,6 +133,7 @@ void TestVideoSurface::init()
     m_ends = 0;
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
                                           [this] { ++m_ends; });
+    m_program->warmUpPlayerAfterFirstFrame(); // as the program does
     showActive(form());
 }
 
@@ -353,6 +354,7 @@ void TestVideoSurface::hiddenPictureDoesNotHoldUpPlayback()
     MediaPlayer::setExtraEngineOptions({{"ao", "null"}, {"loop-file", "2"}});
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
                                           [this] { ++m_ends; });
+    m_program->warmUpPlayerAfterFirstFrame(); // as the program does
     showActive(form());
     QSignalSpy ends(&player(), &MediaPlayer::EndOfStream);
     playVideo();
@@ -382,6 +384,7 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     MediaPlayer::setExtraEngineOptions({{"ao", "null"}});
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
                                           [this] { ++m_ends; });
+    m_program->warmUpPlayerAfterFirstFrame(); // as the program does
     showActive(form());
     playVideo();
     mpvMessages.clear();
