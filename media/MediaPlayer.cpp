@@ -271,6 +271,7 @@ QString MediaPlayer::FileName() const
 
 void MediaPlayer::setNextFileName(const QString& name)
 {
+    qCDebug(lcPlayer) << "next" << name;
     if (m_engine)
         run(m_session.setNextFileName(name));
 }
