@@ -18,8 +18,8 @@ bool AfterFirstFrame::eventFilter(QObject* watched, QEvent* event)
     if (watched == &m_window && event->type() == QEvent::Paint) {
         m_window.removeEventFilter(this);
         QMetaObject::invokeMethod(this, &AfterFirstFrame::run, Qt::QueuedConnection);
-    } else if (watched == &m_window && event->type() == QEvent::Show
-               && !m_withoutPaint.isActive()) {
+    } else if (watched == &m_window && event->type() == QEvent::Show &&
+               !m_withoutPaint.isActive()) {
         m_withoutPaint.start();
     }
     return QObject::eventFilter(watched, event);

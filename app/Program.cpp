@@ -100,8 +100,8 @@ void Program::warmUpPlayerAfterFirstFrame()
 {
     // Not sooner: loading libmpv holds the C library's loader lock for a long while, and the
     // threads that painting the first frame starts would wait for it.
-    m_warmUp = std::make_unique<AfterFirstFrame>(*m_window,
-                                                 [this] { m_window->MediaPlayer1->warmUp(); });
+    m_warmUp =
+        std::make_unique<AfterFirstFrame>(*m_window, [this] { m_window->MediaPlayer1->warmUp(); });
 }
 
 void Program::save(const QString& path, const QList<QByteArray>& values) const

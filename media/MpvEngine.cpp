@@ -97,13 +97,13 @@ std::future<std::unique_ptr<MpvEngine>>
 MpvEngine::createAsync(bool withVideoOutput, QList<QPair<QByteArray, QByteArray>> extra,
                        std::function<void()> thenOnWorker)
 {
-    return std::async(std::launch::async, [withVideoOutput, extra = std::move(extra),
-                                           then = std::move(thenOnWorker)] {
-        std::unique_ptr<MpvEngine> engine = create(withVideoOutput, extra);
-        if (then)
-            then();
-        return engine;
-    });
+    return std::async(std::launch::async,
+                      [withVideoOutput, extra = std::move(extra), then = std::move(thenOnWorker)] {
+                          std::unique_ptr<MpvEngine> engine = create(withVideoOutput, extra);
+                          if (then)
+                              then();
+                          return engine;
+                      });
 }
 
 MpvEngine::~MpvEngine()

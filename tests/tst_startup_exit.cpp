@@ -790,7 +790,8 @@ void TestStartupExit::warmUpStepRunsOnceAfterTheFirstFrame()
     QFETCH(bool, onScreen);
     PaintLog window;
     window.setUpdatesEnabled(onScreen); // else shown, and never painted
-    const AfterFirstFrame afterFirstFrame(window, [&window] { window.log << QStringLiteral("step"); });
+    const AfterFirstFrame afterFirstFrame(window,
+                                          [&window] { window.log << QStringLiteral("step"); });
     window.show();
     QTRY_VERIFY(window.log.contains(QStringLiteral("step")));
     // Painted, it runs after that frame, not within its painting.
