@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/AfterFirstFrame.h"
 #include "app/Module1.h"
 #include "app/SettingsFile.h"
 #include "base/LocalFiles.h"
@@ -93,6 +94,14 @@ void Program::exit()
     // An open chooser closes with the program, with nothing that is pending in it applied.
     m_setSkin->discard();
     m_endProgram();
+}
+
+void Program::warmUpPlayerAfterFirstFrame()
+{
+    // Not sooner: loading libmpv holds the C library's loader lock for a long while, and the
+    // threads that painting the first frame starts would wait for it.
+    m_warmUp =
+        std::make_unique<AfterFirstFrame>(*m_window, [this] { m_window->MediaPlayer1->warmUp(); });
 }
 
 void Program::save(const QString& path, const QList<QByteArray>& values) const

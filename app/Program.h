@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class AfterFirstFrame;
 class Form1;
 class SetSkinCommand;
 class VolumeSource;
@@ -34,6 +35,10 @@ public:
     // The exit steps; they run once, whichever route reached them.
     void exit();
 
+    // Call before the window is first shown: the player's engine then warms up once the window's
+    // first frame is on its way to the screen, so that the first Play finds it ready.
+    void warmUpPlayerAfterFirstFrame();
+
 private:
     void runStartupSteps();
     QString settingsFile(const QString& name) const;
@@ -41,6 +46,7 @@ private:
     void decideFolderToSave();
 
     std::unique_ptr<Form1> m_window;
+    std::unique_ptr<AfterFirstFrame> m_warmUp; // watches the window: goes before it
     std::unique_ptr<SetSkinCommand> m_setSkin;
     QString m_settingsFolder;
     std::function<void()> m_endProgram;

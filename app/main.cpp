@@ -46,6 +46,7 @@ int main(int argc, char* argv[])
                     [] { QCoreApplication::exit(0); });
     QApplication::setWindowIcon(program.window().windowIcon());
     fontconfig.join();
+    program.warmUpPlayerAfterFirstFrame();
     program.window().show();
     // The desktop's remote control and the screen saver, once the window is up.
     std::unique_ptr<DesktopIntegration> desktop;

@@ -132,14 +132,26 @@ for player in ours mpv; do
 done
 
 echo "== 4. memory (resident) while playing a 352x288 MPEG-1 Video-CD-like stream"
+# The player's window, polled for 10 s at most: a search that meets a window while it is being
+# made dies with BadWindow.
+find_ours() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name '^Tembro Player XP$' 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "no window of Tembro Player XP appeared" >&2
+    return 1
+}
 start_ours() {
     (cd "$work/media" && exec "$work/prog/tembro-player") >/dev/null 2>&1 &
     ours_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tembro Player XP$' | head -n 1)
+    window=$(find_ours)
 }
 "$build/bench/bench_bare_window" >/dev/null 2>&1 & bare_pid=$!
 start_ours
-sleep 3 # the engine warms up once the window shows
+sleep 3 # the engine warms up once the window has painted
 bare_idle=$(rss_kb "$bare_pid"); ours_idle=$(rss_kb "$ours_pid")
 bare_pss=$(pss_kb "$bare_pid"); ours_pss=$(pss_kb "$ours_pid")
 bare_uss=$(uss_kb "$bare_pid"); ours_uss=$(uss_kb "$ours_pid")

@@ -65,9 +65,6 @@ bool canDrawWithGl()
     return ok;
 }
 
-// A window shown but never painted (where nothing of it can be seen) warms up after this long.
-constexpr int WarmUpWithoutPaintMs = 1000;
-
 short buttonValue(Qt::MouseButton button)
 {
     switch (button) {
@@ -108,9 +105,6 @@ MediaPlayer::MediaPlayer(QWidget* parent)
     setPalette(black);
     m_bar = new ControlBar(*this, this);
     createVideoWidget(false);
-    // The engine warms up once the window it lives in has been shown and painted.
-    if (parent && isWindowingPlatform())
-        parent->window()->installEventFilter(this);
 }
 
 MediaPlayer::~MediaPlayer()
@@ -135,36 +129,16 @@ void MediaPlayer::setExtraEngineOptions(QList<QPair<QByteArray, QByteArray>> opt
     extraOptions() = std::move(options);
 }
 
-bool MediaPlayer::eventFilter(QObject* watched, QEvent* event)
-{
-    // The engine warms up once the window's first frame is painted. Loading libmpv holds the C
-    // library's loader lock for a long while, and a thread started meanwhile waits for it: the
-    // painting of that first frame starts some.
-    if (watched == window() && event->type() == QEvent::Paint) {
-        watched->removeEventFilter(this);
-        // Queued: the frame is on its way to the screen before the warm-up begins.
-        QMetaObject::invokeMethod(this, &MediaPlayer::warmUpEngine, Qt::QueuedConnection);
-    } else if (watched == window() && event->type() == QEvent::Show) {
-        // A window shown where nothing of it can be seen is never painted.
-        QTimer::singleShot(WarmUpWithoutPaintMs, this, &MediaPlayer::warmUpEngine);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void MediaPlayer::warmUpEngine()
+void MediaPlayer::warmUp()
 {
     if (m_engine || m_engineFailed || m_warmEngine.valid())
         return;
-    // Loading libmpv and its libraries and starting the core take far longer than a first
-    // frame: a worker does it, and the engine is handed to this thread when ready.
-    m_warmEngine = std::async(std::launch::async, [this, options = extraOptions()] {
-        std::unique_ptr<MpvEngine> engine = MpvEngine::create(isWindowingPlatform(), options);
+    m_warmEngine = MpvEngine::createAsync(isWindowingPlatform(), extraOptions(), [this] {
         // The GL driver loads here too, off the window's thread: this probe makes the first
         // context, and the video surface's own context then finds the driver loaded.
         canDrawWithGl();
         QMetaObject::invokeMethod(
             this, [this] { ensureEngine(); }, Qt::QueuedConnection);
-        return engine;
     });
 }
 
@@ -297,6 +271,7 @@ QString MediaPlayer::FileName() const
 
 void MediaPlayer::setNextFileName(const QString& name)
 {
+    qCDebug(lcPlayer) << "next" << name;
     if (m_engine)
         run(m_session.setNextFileName(name));
 }

@@ -65,8 +65,9 @@ public:
     QString queuedFileName() const;
 
     // Loads the engine and starts it on a worker thread, so that the first Play finds it ready;
-    // called once the window is shown. A Play before it is ready waits for that engine.
-    void warmUpEngine();
+    // the program calls it once its window's first frame is on the screen. A Play before it is
+    // ready waits for that engine; without the call the first Play loads it.
+    void warmUp();
 
     // What the control bar and the tests see.
     bool isPlaying() const;
@@ -108,7 +109,6 @@ Q_SIGNALS:
     void volumeChanged(int percent, bool muted);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

@@ -93,6 +93,19 @@ std::unique_ptr<MpvEngine> MpvEngine::create(bool withVideoOutput,
     return engine;
 }
 
+std::future<std::unique_ptr<MpvEngine>>
+MpvEngine::createAsync(bool withVideoOutput, QList<QPair<QByteArray, QByteArray>> extra,
+                       std::function<void()> thenOnWorker)
+{
+    return std::async(std::launch::async,
+                      [withVideoOutput, extra = std::move(extra), then = std::move(thenOnWorker)] {
+                          std::unique_ptr<MpvEngine> engine = create(withVideoOutput, extra);
+                          if (then)
+                              then();
+                          return engine;
+                      });
+}
+
 MpvEngine::~MpvEngine()
 {
     // Clearing the callback waits for one that is running, so none can outlive this object.

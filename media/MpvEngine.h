@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 
 // Owns the mpv handle for the whole run. Its lifetime ends with the wakeup callback cleared and
@@ -17,6 +19,12 @@ public:
     // Creates and initialises a locked-down core; nullptr when libmpv is missing or refuses.
     static std::unique_ptr<MpvEngine> create(bool withVideoOutput,
                                              const QList<QPair<QByteArray, QByteArray>>& extra);
+    // The same on a worker thread: loading libmpv and its libraries and starting the core take
+    // far longer than a window's first frame. `thenOnWorker` runs on that worker once the engine
+    // is made, before the future is ready (more slow loading, or a post to the GUI thread).
+    static std::future<std::unique_ptr<MpvEngine>>
+    createAsync(bool withVideoOutput, QList<QPair<QByteArray, QByteArray>> extra,
+                std::function<void()> thenOnWorker);
     ~MpvEngine();
     MpvEngine(const MpvEngine&) = delete;
     MpvEngine& operator=(const MpvEngine&) = delete;

@@ -114,11 +114,17 @@ int endsAtNextStart(MediaPlayer& player, const QSignalSpy& ends,
 
 void waitPastAnimatedClicks()
 {
-    // Qt animates a click by access key for 100 ms on a coarse timer (at most 5 % late). Due
-    // timers fire in the order of their due times, however late the machine runs them: once a
-    // precise one due 150 ms from now has fired, every such click has landed.
+    // Qt animates a click by access key for 100 ms on a coarse timer.
+    waitPastCoarseTimer(100);
+}
+
+void waitPastCoarseTimer(int intervalMs)
+{
+    // A coarse timer fires at most 5 % late. Due timers fire in the order of their due times,
+    // however late the machine runs them: once a precise one due half as long again from now
+    // has fired, so has every such timer started before.
     bool passed = false;
-    QTimer::singleShot(150, Qt::PreciseTimer, qApp, [&passed] { passed = true; });
+    QTimer::singleShot(intervalMs * 3 / 2, Qt::PreciseTimer, qApp, [&passed] { passed = true; });
     if (!QTest::qWaitFor([&passed] { return passed; }, 60000))
         qFatal("the event loop stood still for a minute");
 }

@@ -57,6 +57,8 @@ void showActive(QWidget& window);
 
 // Returns once every click that an access key typed before the call started has landed.
 void waitPastAnimatedClicks();
+// Returns once every coarse timer of `intervalMs` started before the call has fired.
+void waitPastCoarseTimer(int intervalMs);
 
 // The player's reads and settings of mpv's properties, recorded while an object of this lives:
 // the player's own table of libmpv's functions gets recording stand-ins. One at a time.

@@ -28,10 +28,10 @@ void XScreenSaverProbe::reset()
     XSync(m_display, False);
 }
 
-bool XScreenSaverProbe::isOn()
+XScreenSaverProbe::State XScreenSaverProbe::state()
 {
     XScreenSaverInfo info{};
     if (!XScreenSaverQueryInfo(m_display, DefaultRootWindow(m_display), &info))
-        return false;
-    return info.state == ScreenSaverOn;
+        return {};
+    return {info.state == ScreenSaverOn, info.idle};
 }

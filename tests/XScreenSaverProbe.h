@@ -16,7 +16,12 @@ public:
     void setTimeout(int seconds);
     // As if the user had touched a key: the screen saver goes off and its time starts again.
     void reset();
-    bool isOn();
+    bool isOn() { return state().on; }
+    struct State {
+        bool on = false;
+        unsigned long idleMs = 0; // since the last input, or the last reset()
+    };
+    State state();
 
 private:
     _XDisplay* m_display = nullptr;

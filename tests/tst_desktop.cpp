@@ -235,6 +235,7 @@ void TestDesktop::startProgram(const QString& folder)
     m_ends = 0;
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
                                           [this] { ++m_ends; });
+    m_program->warmUpPlayerAfterFirstFrame(); // as the program does
     showActive(m_program->window());
     m_desktop = std::make_unique<DesktopIntegration>(m_program->window());
     QVERIFY(m_desktop->mpris());
@@ -621,8 +622,12 @@ void TestDesktop::playPauseStopAsTheControlBar()
     QTRY_COMPARE(property(PlayerInterface, "PlaybackStatus").toString(), QStringLiteral("Paused"));
     QTRY_VERIFY(!m_changes.isEmpty() &&
                 m_changes.last().value("PlaybackStatus").toString() == "Paused");
-    call(PlayerInterface, "Pause"); // paused stays paused
-    QTest::qWait(100);
+    {
+        // Paused stays paused: by the answer to the call, the player was not asked to resume.
+        const MpvPropertyCalls mpvCalls;
+        call(PlayerInterface, "Pause");
+        QCOMPARE(mpvCalls.firstSettingOf("pause"), -1);
+    }
     QVERIFY(player.isPaused());
 
     call(PlayerInterface, "PlayPause");
@@ -1044,7 +1049,9 @@ void TestDesktop::quitRunsTheExitStepsOnce()
     QVERIFY(dir.open(QIODevice::ReadOnly));
     QCOMPARE(dir.readAll(), '"' + QFile::encodeName(elsewhere) + "\"\r\n");
     call(RootInterface, "Quit");
-    QTest::qWait(100);
+    // Exit steps run again would have run before the answer to a later call: the program
+    // answers after what it queued before.
+    QCOMPARE(property(RootInterface, "Identity").toString(), QStringLiteral("Tembro Player XP"));
     QCOMPARE(m_ends, 1);
 }
 
@@ -1093,7 +1100,9 @@ void TestDesktop::screenSaverHeldOnlyWhileAVideoPlaysInSight()
 
     form.fullScreen(); // a window of its own still shows it
     QTRY_VERIFY(form.MediaPlayer1->videoWindow()->isVisible());
-    QTest::qWait(ScreenSaverGuard::ReleaseDelayMs * 2);
+    // A letting go on the way there would be done by now.
+    waitPastCoarseTimer(ScreenSaverGuard::ReleaseDelayMs);
+    QVERIFY(guard.isHolding());
     QCOMPARE(m_saver.held.size(), 1);
     form.originalSize();
 
@@ -1152,13 +1161,16 @@ void TestDesktop::xScreenSaverSuspendedWhileAVideoPlays()
     m_program->window().runRemoteCommand(RemoteCommand::Play);
     QTRY_VERIFY(m_desktop->screenSaver().isHolding());
     xserver.reset();
-    // Three times its time without input, and it never came on.
-    QElapsedTimer watch;
-    watch.start();
-    while (watch.elapsed() < 3000) {
-        QVERIFY(!xserver.isOn());
-        QTest::qWait(100);
-    }
+    // Three times its time without input, as the X server's own clock tells it, and it never
+    // came on: the server's answer tells both at once.
+    bool cameOn = false;
+    const auto threeTimesItsTime = [&] {
+        const XScreenSaverProbe::State state = xserver.state();
+        cameOn = cameOn || state.on;
+        return cameOn || state.idleMs >= 3000;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(threeTimesItsTime(), 30000);
+    QVERIFY(!cameOn);
     m_program->window().MediaPlayer1->togglePause();
     QTRY_VERIFY_WITH_TIMEOUT(xserver.isOn(), 10000);
 }

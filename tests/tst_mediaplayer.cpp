@@ -446,7 +446,7 @@ void TestMediaPlayer::playRightAfterTheWarmUpWaitsForItsEngine()
     MediaPlayer player;
     QSignalSpy starts(&player, &MediaPlayer::playbackStarted);
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
-    player.warmUpEngine();
+    player.warmUp();
     player.setFileName(fixture("tone.mp3")); // before the worker is done, most likely
     // Untimed, the file may start and end within one batch of the engine's events.
     QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 15000);
@@ -456,7 +456,7 @@ void TestMediaPlayer::playRightAfterTheWarmUpWaitsForItsEngine()
 void TestMediaPlayer::teardownDuringTheWarmUp()
 {
     auto player = std::make_unique<MediaPlayer>();
-    player->warmUpEngine();
+    player->warmUp();
     player.reset(); // waits for the engine and lets it go; nothing is left to call back
     QTest::qWait(50);
     MediaPlayer next;

@@ -1,6 +1,7 @@
 // Start-up and exit on the real window: the settings files dir and sk, byte for byte.
 #include "TestSupport.h"
 
+#include "app/AfterFirstFrame.h"
 #include "app/Module1.h"
 #include "app/Program.h"
 #include "app/SettingsFile.h"
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void settingsFolderOthersCouldPlantInIsNotUsed();
     void sizeLimitOfFilesFailsTheWritesAlone_data();
     void sizeLimitOfFilesFailsTheWritesAlone();
+    void warmUpStepRunsOnceAfterTheFirstFrame_data();
+    void warmUpStepRunsOnceAfterTheFirstFrame();
 
 private:
     std::unique_ptr<Program> start(const VolumeSource* volumes = nullptr);
@@ -758,6 +761,44 @@ void TestStartupExit::sizeLimitOfFilesFailsTheWritesAlone()
     // No temporary file is left behind.
     QCOMPARE(QDir(copy.bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"dir", "settings_child", "sk"}));
+}
+
+namespace {
+
+// A window that notes its paints, and the step run after its first frame, in the order they come.
+class PaintLog final : public QWidget {
+public:
+    QStringList log;
+
+protected:
+    void paintEvent(QPaintEvent*) override { log << QStringLiteral("paint"); }
+};
+
+} // namespace
+
+// The engine's warm-up waits for the window's first frame: it must not hold up that frame, nor
+// wait for ever for a window that is never painted, nor start twice.
+void TestStartupExit::warmUpStepRunsOnceAfterTheFirstFrame_data()
+{
+    QTest::addColumn<bool>("onScreen");
+    QTest::newRow("painted") << true;
+    QTest::newRow("never painted") << false;
+}
+
+void TestStartupExit::warmUpStepRunsOnceAfterTheFirstFrame()
+{
+    QFETCH(bool, onScreen);
+    PaintLog window;
+    window.setUpdatesEnabled(onScreen); // else shown, and never painted
+    const AfterFirstFrame afterFirstFrame(window,
+                                          [&window] { window.log << QStringLiteral("step"); });
+    window.show();
+    QTRY_VERIFY(window.log.contains(QStringLiteral("step")));
+    // Painted, it runs after that frame, not within its painting.
+    QCOMPARE(window.log.first(), QLatin1String(onScreen ? "paint" : "step"));
+    // A wait for a frame still under way would have ended by now.
+    waitPastCoarseTimer(AfterFirstFrame::WithoutPaintMs);
+    QCOMPARE(window.log.count(QStringLiteral("step")), 1);
 }
 
 QTEST_MAIN(TestStartupExit)

@@ -134,6 +134,7 @@ void TestVideoSurface::init()
     m_ends = 0;
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
                                           [this] { ++m_ends; });
+    m_program->warmUpPlayerAfterFirstFrame(); // as the program does
     showActive(form());
 }
 
@@ -354,6 +355,7 @@ void TestVideoSurface::hiddenPictureDoesNotHoldUpPlayback()
     MediaPlayer::setExtraEngineOptions({{"ao", "null"}, {"loop-file", "2"}});
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
                                           [this] { ++m_ends; });
+    m_program->warmUpPlayerAfterFirstFrame(); // as the program does
     showActive(form());
     QSignalSpy ends(&player(), &MediaPlayer::EndOfStream);
     playVideo();
@@ -383,6 +385,7 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     MediaPlayer::setExtraEngineOptions({{"ao", "null"}});
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
                                           [this] { ++m_ends; });
+    m_program->warmUpPlayerAfterFirstFrame(); // as the program does
     showActive(form());
     playVideo();
     mpvMessages.clear();

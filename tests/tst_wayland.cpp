@@ -151,6 +151,7 @@ void TestWayland::init()
     m_ends = 0;
     m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
                                           [this] { ++m_ends; });
+    m_program->warmUpPlayerAfterFirstFrame(); // as the program does
     showActive(form());
     QVERIFY(QTest::qWaitForWindowExposed(&form()));
 }

@@ -32,6 +32,9 @@ cp "$binary" "$program/tembro-player"
 cp "$fixtures/long.mp3" "$media/1 long.mp3"
 cp "$fixtures/tone.mp3" "$media/2 tone.mp3"
 cp "$fixtures/tone.avi" "$media/3 tone.avi"
+cp "$fixtures/tone.mp3" "$media/sub/only.mp3"
+# The player says which file it plays, and which one it would play next.
+export QT_LOGGING_RULES='tembro.player.debug=true'
 
 # Waits (10 s at most) until the command's output is the expected text.
 expect() {
@@ -142,7 +145,9 @@ expect Off pc shuffle
 step "quit saves the settings and ends the program once"
 # Browse into the subfolder (Dir1 lists "/", "tmp", the work folder, "media", then "sub").
 xdotool mousemove --window "$window" 440 129 click --repeat 2 --delay 60 1
-sleep 0.5
+# The click and the Quit below travel on different channels: the Quit waits until the new folder
+# is the window's playlist, when its entry is the one to play next.
+expect yes bash -c "grep -qF 'tembro.player: next \"$media/sub/only.mp3\"' '$work/stderr' && echo yes"
 # playerctl has no quit: the desktop's own D-Bus client calls the method.
 dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tembro_player \
     /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit was not answered"

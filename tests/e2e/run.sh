@@ -149,6 +149,9 @@ start_player
 wait_shot e2e-01-start 200x100+20+20 0.02 || fail "no skin at the top left"
 checks=$((checks + 1))
 check "the player ran dbus-launch" no_bus_started
+# The engine warms up once the window is up, with nothing played: libmpv is loaded only for it.
+engine_loaded() { grep libmpv "/proc/$player_pid/maps" >/dev/null; }
+wait_for "the engine did not warm up before the first Play" engine_loaded
 
 step "double-click the first entry of File1: tone.avi plays"
 click2 400 169
