@@ -132,17 +132,10 @@ for player in ours mpv; do
 done
 
 echo "== 4. memory (resident) while playing a 352x288 MPEG-1 Video-CD-like stream"
-# The player's window, polled for 10 s at most: a search that meets a window while it is being
-# made dies with BadWindow.
+source tests/e2e/x-windows.sh
 find_ours() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name '^Tembro Player XP$' 2>/dev/null | head -n 1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    echo "no window of Tembro Player XP appeared" >&2
-    return 1
+    visible_window_id '^Tembro Player XP$' ||
+        { echo "no window of Tembro Player XP appeared" >&2; return 1; }
 }
 start_ours() {
     (cd "$work/media" && exec "$work/prog/tembro-player") >/dev/null 2>&1 &

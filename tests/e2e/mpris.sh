@@ -63,17 +63,8 @@ known() {
 }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
-# The player's window; polled, as a search that meets a window while it is being made dies
-# with BadWindow.
-find_window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name '^Tembro Player XP$' 2>/dev/null | head -n 1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    fail "no window"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x-windows.sh"
+find_window() { visible_window_id '^Tembro Player XP$' || fail "no window"; }
 
 start_player() {
     (cd "$media" && exec "$program/tembro-player") >"$work/stdout" 2>"$work/stderr" &

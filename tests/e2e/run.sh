@@ -65,17 +65,9 @@ for f in a b c; do cp "$fixtures/long.mp3" "$long/$f.mp3"; done
 # The player says which file it plays.
 export QT_LOGGING_RULES='tembro.player.debug=true'
 
-# The id of the visible window with exactly this title; fails after 10 s. Polled: a search that
-# meets a window while it is being made dies with BadWindow.
-find_window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    fail "no window \"$1\" appeared"
-}
+# The id of the visible window with exactly this title; fails after 10 s.
+source "$(dirname "${BASH_SOURCE[0]}")/x-windows.sh"
+find_window() { visible_window_id "^$1\$" || fail "no window \"$1\" appeared"; }
 no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 # "X,Y WxH" of each visible window of the player (menus and the picture's own window too).
 player_windows() {
