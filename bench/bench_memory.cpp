@@ -2,8 +2,11 @@
 // same run: a folder of 2 s files of four kinds (.dat 352x288 MPEG-1, .avi 640x480 MPEG-4, .mp3,
 // .mpe 320x240 MPEG-1) is made with ffmpeg; the real program is started in it and its Play key
 // typed (XTest), mpv is started on the same files with --loop-playlist; the resident size (RSS)
-// and the proportional size (PSS, shared pages split among the processes that map them) of both
-// are sampled every few seconds. A bare Qt window is measured first, for the goal: at most mpv's
+// the proportional size (PSS, shared pages split among the processes that map them) and the
+// private size (USS, pages no other process maps) of both are sampled every few seconds. PSS is
+// the goal's measure, but it moves whenever another program starts or ends that maps the same
+// libraries (the X server maps GL's driver, other players libmpv); whether a process grows is
+// read off RSS and USS, which only its own pages move. A bare Qt window is measured first, for the goal: at most mpv's
 // figure plus the bare window's.
 //
 //   bench_memory <tembro-player> <bare window program> [seconds] [interval seconds]
@@ -33,6 +36,7 @@ namespace fs = std::filesystem;
 struct Memory {
     double rssMb = 0;
     double pssMb = 0;
+    double ussMb = 0;
 };
 
 long fieldKb(const std::string& file, const std::string& field)
@@ -49,8 +53,9 @@ long fieldKb(const std::string& file, const std::string& field)
 Memory memoryOf(pid_t pid)
 {
     const std::string proc = "/proc/" + std::to_string(pid);
-    return {fieldKb(proc + "/status", "VmRSS:") / 1024.0,
-            fieldKb(proc + "/smaps_rollup", "Pss:") / 1024.0};
+    const std::string rollup = proc + "/smaps_rollup";
+    return {fieldKb(proc + "/status", "VmRSS:") / 1024.0, fieldKb(rollup, "Pss:") / 1024.0,
+            (fieldKb(rollup, "Private_Clean:") + fieldKb(rollup, "Private_Dirty:")) / 1024.0};
 }
 
 // Two seconds of each kind, as a folder of a user's clips would hold them.
@@ -146,12 +151,14 @@ Growth growthOf(const std::vector<double>& times, const std::vector<double>& val
     return g;
 }
 
-void printGrowth(const char* who, const char* what, const Growth& g)
+void printGrowth(const char* who, const char* what, const Growth& g, bool judged)
 {
     std::printf("  %-18s %s: %6.1f MB settled (15 s on), %6.1f MB at the end, %+5.1f MB, "
                 "trend %+5.2f MB/min -> %s\n",
                 who, what, g.settled, g.last, g.last - g.settled, g.perMinute,
-                g.last - g.settled <= 5 ? "flat" : "GROWS");
+                !judged                  ? "(moves with other programs)"
+                : g.last - g.settled <= 5 ? "flat"
+                                          : "GROWS");
 }
 
 } // namespace
@@ -202,11 +209,11 @@ int main(int argc, char** argv)
     std::printf("memory looping a folder of 2 s files (.dat 352x288 MPEG-1, .avi 640x480 MPEG-4, "
                 ".mp3, .mpe 320x240), %.0f s, a sample every %.0f s\n",
                 seconds, interval);
-    std::printf("  bare Qt window: %.1f MB RSS, %.1f MB PSS\n", bareMemory.rssMb,
-                bareMemory.pssMb);
+    std::printf("  bare Qt window: %.1f MB RSS, %.1f MB PSS, %.1f MB USS\n", bareMemory.rssMb,
+                bareMemory.pssMb, bareMemory.ussMb);
     // CPU in each interval too: a loop that stopped would hold its memory flat.
-    std::printf("  %6s  %12s %12s %9s  %12s %12s %9s\n", "s", "ours RSS MB", "ours PSS MB",
-                "ours CPU", "mpv RSS MB", "mpv PSS MB", "mpv CPU");
+    std::printf("  %6s  %8s %8s %8s %8s  %8s %8s %8s %8s\n", "s", "ours RSS", "PSS", "USS",
+                "CPU", "mpv RSS", "PSS", "USS", "CPU");
     std::vector<double> times;
     std::vector<Memory> oursCurve, mpvCurve;
     const auto start = Clock::now();
@@ -226,9 +233,9 @@ int main(int argc, char** argv)
         times.push_back(at);
         oursCurve.push_back(a);
         mpvCurve.push_back(b);
-        std::printf("  %6.0f  %12.1f %12.1f %8.1f%%  %12.1f %12.1f %8.1f%%\n", at, a.rssMb,
-                    a.pssMb, 100 * (oursCpu - oursCpuBefore) / span, b.rssMb, b.pssMb,
-                    100 * (mpvCpu - mpvCpuBefore) / span);
+        std::printf("  %6.0f  %8.1f %8.1f %8.1f %7.1f%%  %8.1f %8.1f %8.1f %7.1f%%\n", at,
+                    a.rssMb, a.pssMb, a.ussMb, 100 * (oursCpu - oursCpuBefore) / span, b.rssMb,
+                    b.pssMb, b.ussMb, 100 * (mpvCpu - mpvCpuBefore) / span);
         std::fflush(stdout);
     }
     stop(ours);
@@ -248,14 +255,18 @@ int main(int argc, char** argv)
     const Growth ourPss = growthOf(times, curve(oursCurve, &Memory::pssMb));
     const Growth mpvRss = growthOf(times, curve(mpvCurve, &Memory::rssMb));
     const Growth mpvPss = growthOf(times, curve(mpvCurve, &Memory::pssMb));
+    const Growth ourUss = growthOf(times, curve(oursCurve, &Memory::ussMb));
+    const Growth mpvUss = growthOf(times, curve(mpvCurve, &Memory::ussMb));
     std::printf("CPU over the run: Tembro Player XP %.1f %% of a core, mpv %.1f %%\n",
                 100 * oursCpu / times.back(), 100 * mpvCpu / times.back());
     std::printf("growth after the first passes (goal: flat, at most 5 MB above where it "
                 "settled)\n");
-    printGrowth("Tembro Player XP", "RSS", ourRss);
-    printGrowth("Tembro Player XP", "PSS", ourPss);
-    printGrowth("mpv", "RSS", mpvRss);
-    printGrowth("mpv", "PSS", mpvPss);
+    printGrowth("Tembro Player XP", "RSS", ourRss, true);
+    printGrowth("Tembro Player XP", "USS", ourUss, true);
+    printGrowth("Tembro Player XP", "PSS", ourPss, false);
+    printGrowth("mpv", "RSS", mpvRss, true);
+    printGrowth("mpv", "USS", mpvUss, true);
+    printGrowth("mpv", "PSS", mpvPss, false);
     std::printf("at the end against mpv + the bare window (goal: <=)\n");
     std::printf("  RSS %.1f MB against %.1f + %.1f = %.1f MB   %s\n", ourRss.last, mpvRss.last,
                 bareMemory.rssMb, mpvRss.last + bareMemory.rssMb,
