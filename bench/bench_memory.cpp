@@ -3,10 +3,11 @@
 // .mpe 320x240 MPEG-1) is made with ffmpeg; the real program is started in it and its Play key
 // typed (XTest), mpv is started on the same files with --loop-playlist; the resident size (RSS)
 // the proportional size (PSS, shared pages split among the processes that map them) and the
-// private size (USS, pages no other process maps) of both are sampled every few seconds. PSS is
-// the goal's measure, but it moves whenever another program starts or ends that maps the same
-// libraries (the X server maps GL's driver, other players libmpv); whether a process grows is
-// read off RSS and USS, which only its own pages move. A bare Qt window is measured first, for the goal: at most mpv's
+// anonymous memory (heap, buffers, stacks: what a process allocates itself) of both are sampled
+// every few seconds. PSS is the goal's measure, but it moves whenever another program that maps
+// the same libraries starts or ends (the X server maps GL's driver, other players libmpv); so do
+// the pages only this process maps (USS). Whether a process grows is read off RSS and the
+// anonymous memory, which only its own pages move. A bare Qt window is measured first, for the goal: at most mpv's
 // figure plus the bare window's.
 //
 //   bench_memory <tembro-player> <bare window program> [seconds] [interval seconds]
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 struct Memory {
     double rssMb = 0;
     double pssMb = 0;
-    double ussMb = 0;
+    double anonMb = 0;
 };
 
 long fieldKb(const std::string& file, const std::string& field)
@@ -55,7 +56,7 @@ Memory memoryOf(pid_t pid)
     const std::string proc = "/proc/" + std::to_string(pid);
     const std::string rollup = proc + "/smaps_rollup";
     return {fieldKb(proc + "/status", "VmRSS:") / 1024.0, fieldKb(rollup, "Pss:") / 1024.0,
-            (fieldKb(rollup, "Private_Clean:") + fieldKb(rollup, "Private_Dirty:")) / 1024.0};
+            fieldKb(rollup, "Anonymous:") / 1024.0};
 }
 
 // Two seconds of each kind, as a folder of a user's clips would hold them.
@@ -209,11 +210,11 @@ int main(int argc, char** argv)
     std::printf("memory looping a folder of 2 s files (.dat 352x288 MPEG-1, .avi 640x480 MPEG-4, "
                 ".mp3, .mpe 320x240), %.0f s, a sample every %.0f s\n",
                 seconds, interval);
-    std::printf("  bare Qt window: %.1f MB RSS, %.1f MB PSS, %.1f MB USS\n", bareMemory.rssMb,
-                bareMemory.pssMb, bareMemory.ussMb);
+    std::printf("  bare Qt window: %.1f MB RSS, %.1f MB PSS, %.1f MB anonymous\n", bareMemory.rssMb,
+                bareMemory.pssMb, bareMemory.anonMb);
     // CPU in each interval too: a loop that stopped would hold its memory flat.
-    std::printf("  %6s  %8s %8s %8s %8s  %8s %8s %8s %8s\n", "s", "ours RSS", "PSS", "USS",
-                "CPU", "mpv RSS", "PSS", "USS", "CPU");
+    std::printf("  %6s  %8s %8s %8s %8s  %8s %8s %8s %8s\n", "s", "ours RSS", "PSS", "anon",
+                "CPU", "mpv RSS", "PSS", "anon", "CPU");
     std::vector<double> times;
     std::vector<Memory> oursCurve, mpvCurve;
     const auto start = Clock::now();
@@ -234,8 +235,8 @@ int main(int argc, char** argv)
         oursCurve.push_back(a);
         mpvCurve.push_back(b);
         std::printf("  %6.0f  %8.1f %8.1f %8.1f %7.1f%%  %8.1f %8.1f %8.1f %7.1f%%\n", at,
-                    a.rssMb, a.pssMb, a.ussMb, 100 * (oursCpu - oursCpuBefore) / span, b.rssMb,
-                    b.pssMb, b.ussMb, 100 * (mpvCpu - mpvCpuBefore) / span);
+                    a.rssMb, a.pssMb, a.anonMb, 100 * (oursCpu - oursCpuBefore) / span, b.rssMb,
+                    b.pssMb, b.anonMb, 100 * (mpvCpu - mpvCpuBefore) / span);
         std::fflush(stdout);
     }
     stop(ours);
@@ -255,17 +256,17 @@ int main(int argc, char** argv)
     const Growth ourPss = growthOf(times, curve(oursCurve, &Memory::pssMb));
     const Growth mpvRss = growthOf(times, curve(mpvCurve, &Memory::rssMb));
     const Growth mpvPss = growthOf(times, curve(mpvCurve, &Memory::pssMb));
-    const Growth ourUss = growthOf(times, curve(oursCurve, &Memory::ussMb));
-    const Growth mpvUss = growthOf(times, curve(mpvCurve, &Memory::ussMb));
+    const Growth ourAnon = growthOf(times, curve(oursCurve, &Memory::anonMb));
+    const Growth mpvAnon = growthOf(times, curve(mpvCurve, &Memory::anonMb));
     std::printf("CPU over the run: Tembro Player XP %.1f %% of a core, mpv %.1f %%\n",
                 100 * oursCpu / times.back(), 100 * mpvCpu / times.back());
     std::printf("growth after the first passes (goal: flat, at most 5 MB above where it "
                 "settled)\n");
     printGrowth("Tembro Player XP", "RSS", ourRss, true);
-    printGrowth("Tembro Player XP", "USS", ourUss, true);
+    printGrowth("Tembro Player XP", "anon", ourAnon, true);
     printGrowth("Tembro Player XP", "PSS", ourPss, false);
     printGrowth("mpv", "RSS", mpvRss, true);
-    printGrowth("mpv", "USS", mpvUss, true);
+    printGrowth("mpv", "anon", mpvAnon, true);
     printGrowth("mpv", "PSS", mpvPss, false);
     std::printf("at the end against mpv + the bare window (goal: <=)\n");
     std::printf("  RSS %.1f MB against %.1f + %.1f = %.1f MB   %s\n", ourRss.last, mpvRss.last,
