@@ -158,7 +158,7 @@ void printGrowth(const char* who, const char* what, const Growth& g, bool judged
     std::printf("  %-18s %s: %6.1f MB settled (15 s on), %6.1f MB at the end, %+5.1f MB, "
                 "trend %+5.2f MB/min -> %s\n",
                 who, what, g.settled, g.last, g.last - g.settled, g.perMinute,
-                !judged                  ? "(moves with other programs)"
+                !judged                   ? "(moves with other programs)"
                 : g.last - g.settled <= 5 ? "flat"
                                           : "GROWS");
 }
@@ -199,12 +199,11 @@ int main(int argc, char** argv)
     runAndWait({"xdotool", "windowfocus", "--sync", std::to_string(window)});
     sleepMs(1500); // the engine warms up
     typeKey(display, XK_p);
-    const pid_t mpv = spawn({"mpv", "--no-config", "--title=mpv reference", "--force-window=yes",
-                             "--vo=gpu", "--gpu-api=opengl", "--gpu-sw=yes", "--hwdec=no",
-                             "--audio-fallback-to-null=yes", "--loop-playlist=inf",
-                             "--geometry=352x288+640+0", (folder / "a.dat").string(),
-                             (folder / "b.avi").string(), (folder / "c.mp3").string(),
-                             (folder / "d.mpe").string()});
+    const pid_t mpv = spawn(
+        {"mpv", "--no-config", "--title=mpv reference", "--force-window=yes", "--vo=gpu",
+         "--gpu-api=opengl", "--gpu-sw=yes", "--hwdec=no", "--audio-fallback-to-null=yes",
+         "--loop-playlist=inf", "--geometry=352x288+640+0", (folder / "a.dat").string(),
+         (folder / "b.avi").string(), (folder / "c.mp3").string(), (folder / "d.mpe").string()});
 
     std::printf("memory looping a folder of 2 s files (.dat 352x288 MPEG-1, .avi 640x480 MPEG-4, "
                 ".mp3, .mpe 320x240), %.0f s, a sample every %.0f s\n",
@@ -237,9 +236,8 @@ int main(int argc, char** argv)
         bareCurve.push_back(c);
         pssMet += a.pssMb <= b.pssMb + c.pssMb;
         std::printf("  %6.0f  %8.1f %8.1f %8.1f %7.1f%%  %8.1f %8.1f %8.1f %7.1f%%  %8.1f %8.1f\n",
-                    at, a.rssMb, a.pssMb, a.anonMb, 100 * (oursCpu - oursCpuBefore) / span,
-                    b.rssMb, b.pssMb, b.anonMb, 100 * (mpvCpu - mpvCpuBefore) / span, c.rssMb,
-                    c.pssMb);
+                    at, a.rssMb, a.pssMb, a.anonMb, 100 * (oursCpu - oursCpuBefore) / span, b.rssMb,
+                    b.pssMb, b.anonMb, 100 * (mpvCpu - mpvCpuBefore) / span, c.rssMb, c.pssMb);
         std::fflush(stdout);
     }
     stop(ours);
