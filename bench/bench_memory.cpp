@@ -1,10 +1,15 @@
 // Memory while the folder loop plays a mixed folder, beside mpv looping the same folder in the
 // same run: a folder of 2 s files of four kinds (.dat 352x288 MPEG-1, .avi 640x480 MPEG-4, .mp3,
 // .mpe 320x240 MPEG-1) is made with ffmpeg; the real program is started in it and its Play key
-// typed (XTest), mpv is started on the same files with --loop-playlist; the resident size (RSS)
-// and the proportional size (PSS, shared pages split among the processes that map them) of both
-// are sampled every few seconds. A bare Qt window is measured first, for the goal: at most mpv's
-// figure plus the bare window's.
+// typed (XTest), mpv is started on the same files with --loop-playlist; the resident size (RSS),
+// the proportional size (PSS, shared pages split among the processes that map them) and the
+// anonymous memory (heap, buffers, stacks: what a process allocates itself) of both are sampled
+// every few seconds. The goal is at most mpv's figure plus a bare Qt window's, which stands open
+// beside them and is sampled with them. PSS moves whenever another program that maps the same
+// libraries starts or ends (the X server maps GL's driver, other programs Qt or libmpv), and so
+// do the pages only one process maps (USS); whether a process grows is read off RSS and the
+// anonymous memory, which only its own pages move, and PSS is set against mpv + the bare window
+// at each sample, taken at the same moment.
 //
 //   bench_memory <tembro-player> <bare window program> [seconds] [interval seconds]
 //
@@ -33,6 +38,7 @@ namespace fs = std::filesystem;
 struct Memory {
     double rssMb = 0;
     double pssMb = 0;
+    double anonMb = 0;
 };
 
 long fieldKb(const std::string& file, const std::string& field)
@@ -49,8 +55,9 @@ long fieldKb(const std::string& file, const std::string& field)
 Memory memoryOf(pid_t pid)
 {
     const std::string proc = "/proc/" + std::to_string(pid);
-    return {fieldKb(proc + "/status", "VmRSS:") / 1024.0,
-            fieldKb(proc + "/smaps_rollup", "Pss:") / 1024.0};
+    const std::string rollup = proc + "/smaps_rollup";
+    return {fieldKb(proc + "/status", "VmRSS:") / 1024.0, fieldKb(rollup, "Pss:") / 1024.0,
+            fieldKb(rollup, "Anonymous:") / 1024.0};
 }
 
 // Two seconds of each kind, as a folder of a user's clips would hold them.
@@ -146,12 +153,14 @@ Growth growthOf(const std::vector<double>& times, const std::vector<double>& val
     return g;
 }
 
-void printGrowth(const char* who, const char* what, const Growth& g)
+void printGrowth(const char* who, const char* what, const Growth& g, bool judged)
 {
     std::printf("  %-18s %s: %6.1f MB settled (15 s on), %6.1f MB at the end, %+5.1f MB, "
                 "trend %+5.2f MB/min -> %s\n",
                 who, what, g.settled, g.last, g.last - g.settled, g.perMinute,
-                g.last - g.settled <= 5 ? "flat" : "GROWS");
+                !judged                   ? "(moves with other programs)"
+                : g.last - g.settled <= 5 ? "flat"
+                                          : "GROWS");
 }
 
 } // namespace
@@ -184,39 +193,37 @@ int main(int argc, char** argv)
     const pid_t bare = spawn({argv[2]});
     waitForWindow(display, "Bare Reference");
     sleepMs(2000);
-    const Memory bareMemory = memoryOf(bare);
-    stop(bare);
 
     const pid_t ours = spawn({program.string()}, folder.c_str());
     const Window window = waitForWindow(display, "Tembro Player XP");
     runAndWait({"xdotool", "windowfocus", "--sync", std::to_string(window)});
     sleepMs(1500); // the engine warms up
     typeKey(display, XK_p);
-    const pid_t mpv = spawn({"mpv", "--no-config", "--title=mpv reference", "--force-window=yes",
-                             "--vo=gpu", "--gpu-api=opengl", "--gpu-sw=yes", "--hwdec=no",
-                             "--audio-fallback-to-null=yes", "--loop-playlist=inf",
-                             "--geometry=352x288+640+0", (folder / "a.dat").string(),
-                             (folder / "b.avi").string(), (folder / "c.mp3").string(),
-                             (folder / "d.mpe").string()});
+    const pid_t mpv = spawn(
+        {"mpv", "--no-config", "--title=mpv reference", "--force-window=yes", "--vo=gpu",
+         "--gpu-api=opengl", "--gpu-sw=yes", "--hwdec=no", "--audio-fallback-to-null=yes",
+         "--loop-playlist=inf", "--geometry=352x288+640+0", (folder / "a.dat").string(),
+         (folder / "b.avi").string(), (folder / "c.mp3").string(), (folder / "d.mpe").string()});
 
     std::printf("memory looping a folder of 2 s files (.dat 352x288 MPEG-1, .avi 640x480 MPEG-4, "
                 ".mp3, .mpe 320x240), %.0f s, a sample every %.0f s\n",
                 seconds, interval);
-    std::printf("  bare Qt window: %.1f MB RSS, %.1f MB PSS\n", bareMemory.rssMb,
-                bareMemory.pssMb);
     // CPU in each interval too: a loop that stopped would hold its memory flat.
-    std::printf("  %6s  %12s %12s %9s  %12s %12s %9s\n", "s", "ours RSS MB", "ours PSS MB",
-                "ours CPU", "mpv RSS MB", "mpv PSS MB", "mpv CPU");
+    std::printf("  %6s  %8s %8s %8s %8s  %8s %8s %8s %8s  %8s %8s\n", "s", "ours RSS", "PSS",
+                "anon", "CPU", "mpv RSS", "PSS", "anon", "CPU", "bare RSS", "PSS");
     std::vector<double> times;
-    std::vector<Memory> oursCurve, mpvCurve;
+    std::vector<Memory> oursCurve, mpvCurve, bareCurve;
+    int pssMet = 0;
     const auto start = Clock::now();
     const double oursCpuStart = cpuSeconds(ours), mpvCpuStart = cpuSeconds(mpv);
     double oursCpu = 0, mpvCpu = 0;
     for (double at = interval; at <= seconds + 0.01; at += interval) {
         sleepMs(at * 1000 - msSince(start));
-        const Memory a = memoryOf(ours), b = memoryOf(mpv);
-        if (a.rssMb == 0 || b.rssMb == 0) {
-            std::printf("  (%s ended early)\n", a.rssMb == 0 ? "the player" : "mpv");
+        const Memory a = memoryOf(ours), b = memoryOf(mpv), c = memoryOf(bare);
+        if (a.rssMb == 0 || b.rssMb == 0 || c.rssMb == 0) {
+            std::printf("  (%s ended early)\n", a.rssMb == 0   ? "the player"
+                                                : b.rssMb == 0 ? "mpv"
+                                                               : "the bare window");
             break;
         }
         const double oursCpuBefore = oursCpu, mpvCpuBefore = mpvCpu;
@@ -226,13 +233,16 @@ int main(int argc, char** argv)
         times.push_back(at);
         oursCurve.push_back(a);
         mpvCurve.push_back(b);
-        std::printf("  %6.0f  %12.1f %12.1f %8.1f%%  %12.1f %12.1f %8.1f%%\n", at, a.rssMb,
-                    a.pssMb, 100 * (oursCpu - oursCpuBefore) / span, b.rssMb, b.pssMb,
-                    100 * (mpvCpu - mpvCpuBefore) / span);
+        bareCurve.push_back(c);
+        pssMet += a.pssMb <= b.pssMb + c.pssMb;
+        std::printf("  %6.0f  %8.1f %8.1f %8.1f %7.1f%%  %8.1f %8.1f %8.1f %7.1f%%  %8.1f %8.1f\n",
+                    at, a.rssMb, a.pssMb, a.anonMb, 100 * (oursCpu - oursCpuBefore) / span, b.rssMb,
+                    b.pssMb, b.anonMb, 100 * (mpvCpu - mpvCpuBefore) / span, c.rssMb, c.pssMb);
         std::fflush(stdout);
     }
     stop(ours);
     stop(mpv);
+    stop(bare);
     XCloseDisplay(display);
     fs::remove_all(work);
     if (times.size() < 4)
@@ -248,20 +258,27 @@ int main(int argc, char** argv)
     const Growth ourPss = growthOf(times, curve(oursCurve, &Memory::pssMb));
     const Growth mpvRss = growthOf(times, curve(mpvCurve, &Memory::rssMb));
     const Growth mpvPss = growthOf(times, curve(mpvCurve, &Memory::pssMb));
+    const Growth ourAnon = growthOf(times, curve(oursCurve, &Memory::anonMb));
+    const Growth mpvAnon = growthOf(times, curve(mpvCurve, &Memory::anonMb));
+    const Growth bareRss = growthOf(times, curve(bareCurve, &Memory::rssMb));
+    const Growth barePss = growthOf(times, curve(bareCurve, &Memory::pssMb));
     std::printf("CPU over the run: Tembro Player XP %.1f %% of a core, mpv %.1f %%\n",
                 100 * oursCpu / times.back(), 100 * mpvCpu / times.back());
     std::printf("growth after the first passes (goal: flat, at most 5 MB above where it "
                 "settled)\n");
-    printGrowth("Tembro Player XP", "RSS", ourRss);
-    printGrowth("Tembro Player XP", "PSS", ourPss);
-    printGrowth("mpv", "RSS", mpvRss);
-    printGrowth("mpv", "PSS", mpvPss);
-    std::printf("at the end against mpv + the bare window (goal: <=)\n");
+    printGrowth("Tembro Player XP", "RSS", ourRss, true);
+    printGrowth("Tembro Player XP", "anon", ourAnon, true);
+    printGrowth("Tembro Player XP", "PSS", ourPss, false);
+    printGrowth("mpv", "RSS", mpvRss, true);
+    printGrowth("mpv", "anon", mpvAnon, true);
+    printGrowth("mpv", "PSS", mpvPss, false);
+    std::printf("at the end (last 20 s) against mpv + the bare window (goal: <=)\n");
     std::printf("  RSS %.1f MB against %.1f + %.1f = %.1f MB   %s\n", ourRss.last, mpvRss.last,
-                bareMemory.rssMb, mpvRss.last + bareMemory.rssMb,
-                ourRss.last <= mpvRss.last + bareMemory.rssMb ? "met" : "NOT MET");
-    std::printf("  PSS %.1f MB against %.1f + %.1f = %.1f MB   %s\n", ourPss.last, mpvPss.last,
-                bareMemory.pssMb, mpvPss.last + bareMemory.pssMb,
-                ourPss.last <= mpvPss.last + bareMemory.pssMb ? "met" : "NOT MET");
+                bareRss.last, mpvRss.last + bareRss.last,
+                ourRss.last <= mpvRss.last + bareRss.last ? "met" : "NOT MET");
+    std::printf("  PSS %.1f MB against %.1f + %.1f = %.1f MB   %s; met at %d of %zu samples\n",
+                ourPss.last, mpvPss.last, barePss.last, mpvPss.last + barePss.last,
+                ourPss.last <= mpvPss.last + barePss.last ? "met" : "NOT MET", pssMet,
+                times.size());
     return 0;
 }

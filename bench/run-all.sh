@@ -180,7 +180,7 @@ else
     echo "  (mpv is not installed: apt-get install mpv for the comparison figures)"
 fi
 
-echo "== 4b. memory looping a mixed folder of 2 s files beside mpv looping it, RSS and PSS"
+echo "== 4b. memory looping a mixed folder of 2 s files beside mpv looping it, RSS, PSS and anonymous memory"
 "$build/bench/bench_memory" "$build/tembro-player" "$build/bench/bench_bare_window" 2>/dev/null | sed 's/^/  /'
 
 echo "== 5. CPU while playing that stream, beside mpv, taking turns on an X server of their own"

@@ -50,6 +50,12 @@ const QList<QPair<QByteArray, QByteArray>> lockedDownOptions = {
     {"hr-seek", "yes"},
     // Without a sound device mpv would end files with an error instead of playing them.
     {"audio-fallback-to-null", "yes"},
+    // Without one, the null output plays in real time through a pretend device buffer of 0.2 s
+    // that mpv's sound thread tops up every quarter of it. A file's sound is found to have ended
+    // only at one of those wake-ups, up to 50 ms late, and with pictures mpv starts the next
+    // file only then: the loop held each file's last frame some 30 ms too long. A quarter of
+    // 30 ms finds the end within 7.5 ms and still leaves the thread over 20 ms to be late.
+    {"ao-null-buffer", "0.03"},
     // Local files only, read by the demuxers the playlist's formats need: FFmpeg would otherwise
     // take a stream description (SDP) named as media and listen on UDP ports for what it names.
     // mpeg, mpegts and mpegvideo: .dat, .mpe and other MPEG streams; mp3: .mp3, .mp2, .mpa;
