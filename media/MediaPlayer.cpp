@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -514,6 +515,7 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     using Event = PlaybackSession::Event;
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
+        m_presenter->newPictureComing();
         m_startedEntryId = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
         run(m_session.handle(Event::started(m_startedEntryId)));
         break;
@@ -558,8 +560,11 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     case MPV_EVENT_PROPERTY_CHANGE:
         handleProperty(*static_cast<const mpv_event_property*>(event.data));
         break;
+    case MPV_EVENT_VIDEO_RECONFIG:
+        requestPictureSize(false);
+        break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
-        if (!handleTrackInfoReply(event))
+        if (!handleTrackInfoReply(event) && !handlePictureSizeReply(event))
             handlePositionReply(event);
         break;
     case MPV_EVENT_COMMAND_REPLY:
@@ -587,6 +592,7 @@ void MediaPlayer::notePlaybackBegan()
     ++m_positionEpoch;
     m_position = 0;
     requestPosition();
+    requestPictureSize(true);
     qCDebug(lcPlayer) << "playing" << FileName();
     repaintVideo();
     Q_EMIT playbackStarted();
@@ -659,7 +665,6 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
         (name == "dwidth" ? m_videoSize.rwidth() : m_videoSize.rheight()) =
             static_cast<int>(number);
         m_pictureChanged = true;
-        m_presenter->setPictureSize(m_videoSize);
     } else if (name == "pause") {
         m_paused = flag;
         Q_EMIT pausedChanged(flag);
@@ -754,6 +759,44 @@ bool MediaPlayer::handleTrackInfoReply(const mpv_event& event)
         m_trackInfo = std::exchange(m_trackInfoComing, {});
         Q_EMIT trackInfoKnown();
     }
+    return true;
+}
+
+// mpv set its video up anew, for another file or none. The output's size as observed can come
+// in two reports with a frame drawn in between, or not at all when it is the same as before.
+// The file's own picture size is known once its first frame is decoded, while the output may
+// still hold, and draw, the last file's frame: the new file's frames come once the output has
+// taken the file's size. Both are asked for after each change, until they agree; once the file
+// has begun, its frames are on their way and the output's size is the one they are drawn at.
+void MediaPlayer::requestPictureSize(bool begun)
+{
+    const uint64_t request = ++m_pictureSizeRequest;
+    m_pictureSizeBegun = begun;
+    m_pictureSizesComing.fill(-1);
+    static constexpr const char* Names[] = {"video-params/dw", "video-params/dh",
+                                            "video-out-params/dw", "video-out-params/dh"};
+    for (uint64_t i = 0; i < 4; ++i)
+        m_engine->requestDouble(Names[i], PictureSizeReply | request << 2 | i);
+}
+
+bool MediaPlayer::handlePictureSizeReply(const mpv_event& event)
+{
+    if (!(event.reply_userdata & PictureSizeReply))
+        return false;
+    if (((event.reply_userdata & ~PictureSizeReply) >> 2) != m_pictureSizeRequest)
+        return true; // asked again since
+    const auto& reply = *static_cast<const mpv_event_property*>(event.data);
+    // No video: the side is 0.
+    m_pictureSizesComing[event.reply_userdata & 3] =
+        event.error >= 0 && reply.format == MPV_FORMAT_DOUBLE
+            ? static_cast<int>(*static_cast<const double*>(reply.data))
+            : 0;
+    const auto& sides = m_pictureSizesComing;
+    if (std::find(sides.begin(), sides.end(), -1) != sides.end())
+        return true;
+    const QSize output(sides[2], sides[3]);
+    if (output == QSize(sides[0], sides[1]) || m_pictureSizeBegun)
+        m_presenter->pictureSized(output, m_pictureSizeBegun);
     return true;
 }
 

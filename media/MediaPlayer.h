@@ -11,6 +11,7 @@
 #include "media/EntryFiles.h"
 #include "media/PlaybackSession.h"
 
+#include <array>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -218,6 +219,14 @@ private:
     // Replies to requestTrackInfo() carry this bit, the request's number and the answer's index.
     static constexpr uint64_t TrackInfoReply = uint64_t(1) << 62;
     uint64_t m_trackInfoRequest = 0;
+    // Replies to requestPictureSize() carry this bit, the request's number and which side.
+    static constexpr uint64_t PictureSizeReply = uint64_t(1) << 61;
+    void requestPictureSize(bool begun);
+    bool handlePictureSizeReply(const struct mpv_event& event);
+    uint64_t m_pictureSizeRequest = 0;
+    // The file's and the output's width and height answered so far (-1: not yet).
+    std::array<int, 4> m_pictureSizesComing{};
+    bool m_pictureSizeBegun = false; // asked once the file had begun
     int m_trackInfoMissing = 0; // answers to the latest request still to come
     TrackInfo m_trackInfo;
     TrackInfo m_trackInfoComing;

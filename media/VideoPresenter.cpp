@@ -69,6 +69,10 @@ void VideoPresenter::createSurface(MpvEngine& engine)
     connect(m_surface, &VideoSurface::doubleClicked, this, &VideoPresenter::returnToArea);
     connect(m_surface, &VideoSurface::escapePressed, this, &VideoPresenter::returnToArea);
     connect(m_surface, &VideoSurface::keyPressed, this, &VideoPresenter::passOwnWindowKey);
+    connect(m_surface, &VideoSurface::newFrameHeld, this, [this] {
+        if (m_sizeKnown)
+            moveForNewPicture();
+    });
     m_surfaceContainer = QWidget::createWindowContainer(m_surface, &m_host);
     m_surfaceContainer->setObjectName(QStringLiteral("videoSurface"));
     useVideoWidget(m_surfaceContainer);
@@ -111,23 +115,37 @@ bool VideoPresenter::setDisplaySize(int size)
 {
     if (size != HalfSize && size != FullScreen && size != FitToArea && size != HalfScreen)
         return false;
+    // A new file's size awaited for half size no longer matters: its frames are drawn once the
+    // picture has its new place.
+    const bool wasWaiting = m_waitingForSize && size != HalfSize;
+    if (wasWaiting)
+        m_waitingForSize = false;
     m_displaySize = size;
     if (size == FitToArea || size == HalfSize) {
         m_areaSize = size;
         moveVideoIntoArea();
-        return true;
+    } else {
+        showInOwnWindow();
     }
+    if (wasWaiting) {
+        m_surface->holdFrames(false);
+        m_surface->update();
+    }
+    return true;
+}
+
+void VideoPresenter::showInOwnWindow()
+{
     ensureWindow();
     QWidget* video = videoWidget();
     if (video->parentWidget() != m_window)
         m_window->host(video);
     QScreen* screen =
         m_host.window()->screen() ? m_host.window()->screen() : QGuiApplication::primaryScreen();
-    if (size == FullScreen)
+    if (m_displaySize == FullScreen)
         m_window->showFullScreenOn(screen);
     else
         m_window->showHalfScreenOn(screen);
-    return true;
 }
 
 void VideoPresenter::ensureWindow()
@@ -170,10 +188,46 @@ void VideoPresenter::setArea(const QRect& area)
     place();
 }
 
-void VideoPresenter::setPictureSize(const QSize& size)
+void VideoPresenter::newPictureComing()
 {
+    if (!m_surface || m_displaySize != HalfSize)
+        return;
+    m_waitingForSize = true;
+    m_sizeKnown = false;
+    m_surface->holdFrames(true);
+}
+
+void VideoPresenter::pictureSized(const QSize& size, bool begun)
+{
+    // Without a picture the surface stays where the last one was shown: it is black there, and
+    // a file that follows does not find it moved for nothing.
+    if (size.isEmpty()) {
+        if (m_waitingForSize && begun)
+            m_surface->update(); // a file without a picture plays: black
+        return;
+    }
     m_pictureSize = size;
+    if (!m_waitingForSize) {
+        place();
+        return;
+    }
+    m_sizeKnown = true;
+    // Begun, its first frame may have come already, and a still picture has no other: mpv
+    // draws it again.
+    if (begun) {
+        moveForNewPicture();
+        m_surface->update();
+    }
+}
+
+void VideoPresenter::moveForNewPicture()
+{
+    m_waitingForSize = false;
+    m_sizeKnown = false;
     place();
+    // Where the surface shrank, the player is painted black before the frame is drawn.
+    m_host.repaint();
+    m_surface->holdFrames(false);
 }
 
 void VideoPresenter::place()
@@ -192,7 +246,8 @@ void VideoPresenter::place()
 
 void VideoPresenter::repaint()
 {
-    if (m_surface)
+    // While a new file's size is awaited, the surface keeps the last picture.
+    if (m_surface && !m_waitingForSize)
         m_surface->update();
 }
 

@@ -39,9 +39,15 @@ public:
     // Puts the picture back into the player's area from a window of its own (as Esc).
     void returnToArea();
 
-    // The part of the host the picture may take, and the picture's own size (empty: no video).
+    // The part of the host the picture may take.
     void setArea(const QRect& area);
-    void setPictureSize(const QSize& size);
+    // Another file is opened. Where the place of the picture depends on its size (half size),
+    // the surface keeps the last file's picture until the new file's size is told by
+    // pictureSized() and a frame of it comes: the surface then moves and draws it at once.
+    void newPictureComing();
+    // The size of the frames mpv draws from now on (empty: no video); `begun`: told once the
+    // file has begun to play, when its first frame is on its way.
+    void pictureSized(const QSize& size, bool begun);
     // Asks for the surface to be drawn anew: black where mpv has no picture to show.
     void repaint();
 
@@ -65,8 +71,10 @@ private:
     void pressOnPicture(const QMouseEvent* event);
     void passOwnWindowKey(QKeyEvent* event);
     void ensureWindow();
+    void showInOwnWindow();
     void moveVideoIntoArea();
     void place();
+    void moveForNewPicture();
     bool inOwnWindow() const { return m_displaySize == FullScreen || m_displaySize == HalfScreen; }
 
     QWidget& m_host;
@@ -78,4 +86,6 @@ private:
     int m_areaSize = FitToArea; // the size used inside the player's area (4 or 1)
     QRect m_area;
     QSize m_pictureSize;
+    bool m_waitingForSize = false; // see newPictureComing()
+    bool m_sizeKnown = false;      // and the frames that come now are the new file's
 };
