@@ -50,7 +50,8 @@ public:
     std::optional<double> CurrentPosition() const;
     bool setCurrentPosition(double seconds);
     // 1 half size, 3 full screen, 4 fit to the player's area, 7 half the screen. Other values
-    // are refused (false).
+    // are refused (false). Full screen chosen before any file with a picture has played waits
+    // for one, leaving the desktop uncovered meanwhile.
     bool setDisplaySize(int size);
     int displaySize() const;
     // Resumes the loaded file; replays it from its start when it has already ended.

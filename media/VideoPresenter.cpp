@@ -121,12 +121,14 @@ bool VideoPresenter::setDisplaySize(int size)
     if (wasWaiting)
         m_waitingForSize = false;
     m_displaySize = size;
-    if (size == FitToArea || size == HalfSize) {
+    if (size == FitToArea || size == HalfSize)
         m_areaSize = size;
-        moveVideoIntoArea();
-    } else {
+    // Full screen before anything with a picture has played would only cover the desktop in
+    // black: it waits, in the player's area, for a picture.
+    if (size == HalfScreen || (size == FullScreen && m_pictureSeen))
         showInOwnWindow();
-    }
+    else
+        moveVideoIntoArea();
     if (wasWaiting) {
         m_surface->holdFrames(false);
         m_surface->update();
@@ -206,7 +208,10 @@ void VideoPresenter::pictureSized(const QSize& size, bool begun)
             m_surface->update(); // a file without a picture plays: black
         return;
     }
+    m_pictureSeen = true;
     m_pictureSize = size;
+    if (m_displaySize == FullScreen && videoWidget()->parentWidget() != m_window)
+        showInOwnWindow(); // chosen before there was anything to show
     if (!m_waitingForSize) {
         place();
         return;
@@ -235,7 +240,7 @@ void VideoPresenter::place()
     QWidget* video = videoWidget();
     if (!video || video->parentWidget() != &m_host)
         return;
-    if (m_displaySize == HalfSize && m_pictureSize.width() > 0 && m_pictureSize.height() > 0) {
+    if (m_areaSize == HalfSize && m_pictureSize.width() > 0 && m_pictureSize.height() > 0) {
         QRect half(QPoint(0, 0), (m_pictureSize / 2).boundedTo(m_area.size()));
         half.moveCenter(m_area.center());
         video->setGeometry(half);

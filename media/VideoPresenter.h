@@ -33,7 +33,8 @@ public:
     bool hasSurface() const { return m_surface != nullptr; }
     bool surfaceHasRenderer() const;
 
-    // 1, 3, 4 or 7; other values are refused (false).
+    // 1, 3, 4 or 7; other values are refused (false). Full screen waits, in the area, until a
+    // file with a picture has played.
     bool setDisplaySize(int size);
     int displaySize() const { return m_displaySize; }
     // Puts the picture back into the player's area from a window of its own (as Esc).
@@ -88,4 +89,5 @@ private:
     QSize m_pictureSize;
     bool m_waitingForSize = false; // see newPictureComing()
     bool m_sizeKnown = false;      // and the frames that come now are the new file's
+    bool m_pictureSeen = false;    // a file with a picture has played
 };
