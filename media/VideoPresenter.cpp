@@ -69,6 +69,7 @@ void VideoPresenter::createSurface(MpvEngine& engine)
     connect(m_surface, &VideoSurface::doubleClicked, this, &VideoPresenter::returnToArea);
     connect(m_surface, &VideoSurface::escapePressed, this, &VideoPresenter::returnToArea);
     connect(m_surface, &VideoSurface::keyPressed, this, &VideoPresenter::passOwnWindowKey);
+    connect(m_surface, &VideoSurface::videoFrameCame, this, &VideoPresenter::notePicture);
     connect(m_surface, &VideoSurface::newFrameHeld, this, [this] {
         if (m_sizeKnown)
             moveForNewPicture();
@@ -208,10 +209,8 @@ void VideoPresenter::pictureSized(const QSize& size, bool begun)
             m_surface->update(); // a file without a picture plays: black
         return;
     }
-    m_pictureSeen = true;
+    notePicture();
     m_pictureSize = size;
-    if (m_displaySize == FullScreen && videoWidget()->parentWidget() != m_window)
-        showInOwnWindow(); // chosen before there was anything to show
     if (!m_waitingForSize) {
         place();
         return;
@@ -223,6 +222,22 @@ void VideoPresenter::pictureSized(const QSize& size, bool begun)
         moveForNewPicture();
         m_surface->update();
     }
+}
+
+void VideoPresenter::notePicture()
+{
+    if (m_pictureSeen)
+        return;
+    m_pictureSeen = true;
+    // Full screen chosen before there was anything to show comes now; queued, as this may be
+    // told from inside the surface's drawing.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_displaySize == FullScreen && videoWidget()->parentWidget() != m_window)
+                showInOwnWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void VideoPresenter::moveForNewPicture()

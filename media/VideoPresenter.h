@@ -76,6 +76,7 @@ private:
     void moveVideoIntoArea();
     void place();
     void moveForNewPicture();
+    void notePicture();
     bool inOwnWindow() const { return m_displaySize == FullScreen || m_displaySize == HalfScreen; }
 
     QWidget& m_host;

@@ -125,6 +125,7 @@ void VideoSurface::takeUpdate()
     if (!m_renderer || !(m_engine.api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
         return;
     m_framePending = true;
+    Q_EMIT videoFrameCame();
     if (!canBeSeen()) {
         skipFrame();
         return;

@@ -30,6 +30,8 @@ Q_SIGNALS:
     void frameShown();
     // A new frame came while held.
     void newFrameHeld();
+    // mpv handed over a frame of video, drawn or not.
+    void videoFrameCame();
     void mousePressed(QMouseEvent* event);
     void doubleClicked();
     void escapePressed();

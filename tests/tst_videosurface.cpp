@@ -129,6 +129,7 @@ private Q_SLOTS:
     void menuCommandAfterARightClickMovesTheFocus();
     void separateWindowAndBack_data();
     void separateWindowAndBack();
+    void fullScreenChosenBeforeAnythingPlayed();
     void keysOfTheWindowOverThePictureInItsOwnWindow_data();
     void keysOfTheWindowOverThePictureInItsOwnWindow();
     void escapeTypedWithTheSwitchNeverExits_data();
@@ -290,6 +291,27 @@ void TestVideoSurface::separateWindowAndBack()
     QCOMPARE(m_ends, 0);
     typeKeys({"Escape"}); // back in the window, Esc is Exit again
     QTRY_COMPARE(m_ends, 1);
+}
+
+void TestVideoSurface::fullScreenChosenBeforeAnythingPlayed()
+{
+    QTRY_VERIFY(player().videoSurface()); // the engine is ready
+    typeKeys({"f"});
+    QTRY_VERIFY(form().full->isChecked());
+    // Nothing covers the desktop: the window keeps the keyboard, and d still runs Forward.
+    typeKeys({"d"});
+    QTRY_COMPARE(focusName(), QStringLiteral("Command8"));
+    QVERIFY(!player().videoWindow() || !player().videoWindow()->isVisible());
+    QCOMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+    // The first picture brings full screen; Esc ends it, and Exit is not run.
+    QTest::mouseClick(form().Command2, Qt::LeftButton);
+    QTRY_VERIFY(player().videoWindow() && player().videoWindow()->isActiveWindow());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTRY_COMPARE(player().videoWindow()->geometry(), screen);
+    QTRY_VERIFY(pictureShownAt(screen));
+    typeKeys({"Escape"});
+    QTRY_VERIFY(!player().videoWindow()->isVisible());
+    QCOMPARE(m_ends, 0);
 }
 
 void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow_data()
