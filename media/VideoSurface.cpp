@@ -130,8 +130,16 @@ void VideoSurface::takeUpdate()
         skipFrame();
         return;
     }
-    if (m_held && nextFrameIsNew())
+    if (m_held && nextFrameIsNew()) {
         Q_EMIT newFrameHeld();
+        // Let go, the surface has just moved: the frame is drawn once the window system has
+        // told the new size, or it would be drawn into a buffer of the old one.
+        if (!m_held) {
+            QMetaObject::invokeMethod(
+                this, [this] { if (m_framePending) drawFrame(); }, Qt::QueuedConnection);
+            return;
+        }
+    }
     if (m_held)
         skipFrame();
     else
