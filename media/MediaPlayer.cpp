@@ -3,19 +3,17 @@
 #include "media/ControlBar.h"
 #include "media/EntryFiles.h"
 #include "media/MpvEngine.h"
-#include "media/VideoSurface.h"
-#include "media/VideoWindow.h"
+#include "media/VideoPresenter.h"
 
 #include "base/LocalFiles.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -65,31 +63,11 @@ bool canDrawWithGl()
     return ok;
 }
 
-short buttonValue(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-short shiftValue(Qt::KeyboardModifiers modifiers)
-{
-    short shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= 1;
-    if (modifiers & Qt::ControlModifier)
-        shift |= 2;
-    if (modifiers & Qt::AltModifier)
-        shift |= 4;
-    return shift;
-}
+// The player's sizes are the presenter's.
+static_assert(int(MediaPlayer::HalfSize) == int(VideoPresenter::HalfSize) &&
+              int(MediaPlayer::FullScreen) == int(VideoPresenter::FullScreen) &&
+              int(MediaPlayer::FitToArea) == int(VideoPresenter::FitToArea) &&
+              int(MediaPlayer::HalfScreen) == int(VideoPresenter::HalfScreen));
 
 } // namespace
 
@@ -104,7 +82,18 @@ MediaPlayer::MediaPlayer(QWidget* parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     m_bar = new ControlBar(*this, this);
-    createVideoWidget(false);
+    m_presenter = std::make_unique<VideoPresenter>(*this);
+    connect(m_presenter.get(), &VideoPresenter::rendererCreated, this, [this] {
+        // Files start with video off until the render context exists (the surface makes it
+        // when first shown); then video is switched on, for the file playing too.
+        if (m_engine) {
+            m_videoTrackOn = false; // set anew: mpv turned video off without a context
+            setVideoTrack(true);
+        }
+    });
+    connect(m_presenter.get(), &VideoPresenter::mouseDown, this, &MediaPlayer::MouseDown);
+    connect(m_presenter.get(), &VideoPresenter::keyTypedInOwnWindow, this,
+            &MediaPlayer::keyTypedInOwnWindow);
 }
 
 MediaPlayer::~MediaPlayer()
@@ -113,14 +102,9 @@ MediaPlayer::~MediaPlayer()
     if (m_warmEngine.valid())
         m_warmEngine.wait();
     // Teardown order: the render context goes (update callback cleared, freed with its GL
-    // context current) before the core; the engine then clears its wakeup callback and
-    // terminates the core.
-    if (m_surface) {
-        m_surface->releaseRenderer();
-        delete m_surfaceContainer; // and the surface with it
-        m_surface = nullptr;
-    }
-    delete m_window;
+    // context current) with the presenter, before the core; the engine then clears its wakeup
+    // callback and terminates the core.
+    m_presenter.reset();
     m_engine.reset();
 }
 
@@ -199,59 +183,24 @@ void MediaPlayer::ensureVideoOutput()
         return;
     m_videoOutputChecked = true;
     if (canDrawWithGl())
-        createVideoWidget(true);
+        m_presenter->createSurface(*m_engine);
     else
         m_engine->setString("vo", "null"); // a warm engine was started for video
 }
 
-void MediaPlayer::createVideoWidget(bool withSurface)
-{
-    QWidget* old = videoWidget();
-    const bool inSeparateWindow = old && m_window && old->parentWidget() == m_window;
-    if (withSurface) {
-        m_surface = new VideoSurface(*m_engine);
-        // Files start with video off until the render context exists (the surface makes it
-        // when first shown); then video is switched on, for the file playing too.
-        connect(m_surface, &VideoSurface::rendererCreated, this, [this] {
-            if (m_engine) {
-                m_videoTrackOn = false; // set anew: mpv turned video off without a context
-                setVideoTrack(true);
-            }
-        });
-        connect(m_surface, &VideoSurface::mousePressed, this, &MediaPlayer::pressOnPicture);
-        connect(m_surface, &VideoSurface::doubleClicked, this, &MediaPlayer::leaveSeparateWindow);
-        connect(m_surface, &VideoSurface::escapePressed, this, &MediaPlayer::leaveSeparateWindow);
-        connect(m_surface, &VideoSurface::keyPressed, this, &MediaPlayer::passOwnWindowKey);
-        m_surfaceContainer = QWidget::createWindowContainer(m_surface, this);
-        m_surfaceContainer->setObjectName(QStringLiteral("videoSurface"));
-    } else {
-        m_placeholder = new QWidget(this);
-        m_placeholder->setObjectName(QStringLiteral("videoPlaceholder"));
-    }
-    QWidget* video = videoWidget();
-    video->setFocusPolicy(Qt::NoFocus);
-    if (inSeparateWindow)
-        m_window->host(video);
-    else
-        video->show();
-    if (old != video)
-        delete old;
-    placeVideo();
-}
-
 QWidget* MediaPlayer::videoWidget() const
 {
-    return m_surfaceContainer ? m_surfaceContainer.data() : m_placeholder.data();
+    return m_presenter->videoWidget();
 }
 
 QWidget* MediaPlayer::videoWindow() const
 {
-    return m_window;
+    return m_presenter->videoWindow();
 }
 
 QWindow* MediaPlayer::videoSurface() const
 {
-    return m_surface;
+    return m_presenter->videoSurface();
 }
 
 void MediaPlayer::setFileName(const QString& name)
@@ -300,7 +249,7 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
         }
         m_deferredAppend.reset();
         ensureVideoOutput();
-        showVideo(m_surface && m_surface->hasRenderer());
+        showVideo(m_presenter->surfaceHasRenderer());
         loadFile(step, true);
         break;
     case Step::Append:
@@ -386,8 +335,13 @@ void MediaPlayer::loadFile(const PlaybackSession::Step& step, bool replace)
 
 void MediaPlayer::showVideo(bool on)
 {
-    if (m_surface)
+    if (m_presenter->hasSurface())
         setVideoTrack(on);
+}
+
+bool MediaPlayer::videoSettling() const
+{
+    return videoSwitchPending() || (m_presenter->hasSurface() && !m_videoTrackOn);
 }
 
 void MediaPlayer::setVideoTrack(bool on)
@@ -538,6 +492,7 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     using Event = PlaybackSession::Event;
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
+        m_presenter->newPictureComing();
         m_startedEntryId = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
         run(m_session.handle(Event::started(m_startedEntryId)));
         break;
@@ -580,8 +535,11 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     case MPV_EVENT_PROPERTY_CHANGE:
         handleProperty(*static_cast<const mpv_event_property*>(event.data));
         break;
+    case MPV_EVENT_VIDEO_RECONFIG:
+        requestPictureSize(false);
+        break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
-        if (!handleTrackInfoReply(event))
+        if (!handleTrackInfoReply(event) && !handlePictureSizeReply(event))
             handlePositionReply(event);
         break;
     case MPV_EVENT_COMMAND_REPLY:
@@ -609,6 +567,7 @@ void MediaPlayer::notePlaybackBegan()
     ++m_positionEpoch;
     m_position = 0;
     requestPosition();
+    requestPictureSize(true);
     qCDebug(lcPlayer) << "playing" << FileName();
     repaintVideo();
     Q_EMIT playbackStarted();
@@ -619,8 +578,7 @@ void MediaPlayer::repaintVideo()
 {
     // mpv asks for a new picture only while there is video: a file without any, or none at all,
     // must still leave the surface black rather than showing what lay there before.
-    if (m_surface)
-        m_surface->update();
+    m_presenter->repaint();
 }
 
 void MediaPlayer::dropSoundOutput()
@@ -682,7 +640,6 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
         (name == "dwidth" ? m_videoSize.rwidth() : m_videoSize.rheight()) =
             static_cast<int>(number);
         m_pictureChanged = true;
-        placeVideo();
     } else if (name == "pause") {
         m_paused = flag;
         Q_EMIT pausedChanged(flag);
@@ -705,53 +662,17 @@ void MediaPlayer::handleProperty(const mpv_event_property& property)
 
 bool MediaPlayer::setDisplaySize(int size)
 {
-    if (size != HalfSize && size != FullScreen && size != FitToArea && size != HalfScreen)
-        return false;
-    m_displaySize = size;
-    if (size == FitToArea || size == HalfSize) {
-        m_areaSize = size;
-        moveVideoIntoArea();
-        return true;
-    }
-    if (!m_window) {
-        m_window = new VideoWindow(this);
-        connect(m_window, &VideoWindow::leaveRequested, this, &MediaPlayer::leaveSeparateWindow);
-        connect(m_window, &VideoWindow::mousePressed, this, &MediaPlayer::emitMouseDown);
-        connect(m_window, &VideoWindow::keyPressed, this, &MediaPlayer::passOwnWindowKey);
-    }
-    QWidget* video = videoWidget();
-    if (video->parentWidget() != m_window)
-        m_window->host(video);
-    QScreen* screen = window()->screen() ? window()->screen() : QGuiApplication::primaryScreen();
-    if (size == FullScreen)
-        m_window->showFullScreenOn(screen);
-    else
-        m_window->showHalfScreenOn(screen);
-    return true;
+    return m_presenter->setDisplaySize(size);
 }
 
-void MediaPlayer::leaveSeparateWindow()
+int MediaPlayer::displaySize() const
 {
-    // Esc and a double-click on the picture mean something only while it has a window of its own.
-    if (m_displaySize != FullScreen && m_displaySize != HalfScreen)
-        return;
-    m_displaySize = m_areaSize;
-    moveVideoIntoArea();
-    // The keyboard goes back to the window the player lives in.
-    window()->activateWindow();
+    return m_presenter->displaySize();
 }
 
-void MediaPlayer::moveVideoIntoArea()
+void MediaPlayer::returnToArea()
 {
-    QWidget* video = videoWidget();
-    if (video->parentWidget() != this) {
-        video->setParent(this);
-        video->show();
-        m_bar->raise();
-    }
-    if (m_window)
-        m_window->hide();
-    placeVideo();
+    m_presenter->returnToArea();
 }
 
 QRect MediaPlayer::videoArea() const
@@ -759,48 +680,16 @@ QRect MediaPlayer::videoArea() const
     return QRect(0, 0, width(), qMax(0, height() - ControlBar::Height));
 }
 
-void MediaPlayer::placeVideo()
-{
-    QWidget* video = videoWidget();
-    if (!video || video->parentWidget() != this)
-        return;
-    const QRect area = videoArea();
-    if (m_displaySize == HalfSize && m_videoSize.width() > 0 && m_videoSize.height() > 0) {
-        QRect half(QPoint(0, 0), (m_videoSize / 2).boundedTo(area.size()));
-        half.moveCenter(area.center());
-        video->setGeometry(half);
-    } else {
-        video->setGeometry(area); // mpv keeps the picture's proportions inside it
-    }
-}
-
 void MediaPlayer::resizeEvent(QResizeEvent* event)
 {
     m_bar->setGeometry(0, height() - ControlBar::Height, width(), ControlBar::Height);
-    placeVideo();
+    m_presenter->setArea(videoArea());
     QWidget::resizeEvent(event);
 }
 
 void MediaPlayer::mousePressEvent(QMouseEvent* event)
 {
-    emitMouseDown(event);
-}
-
-void MediaPlayer::pressOnPicture(const QMouseEvent* event)
-{
-    // A click on the picture in the player's area gives the player the keyboard focus, as a
-    // click anywhere else on it does; the surface itself never takes the keyboard.
-    if (videoWidget()->parentWidget() == this)
-        setFocus(Qt::MouseFocusReason);
-    emitMouseDown(event);
-}
-
-void MediaPlayer::emitMouseDown(const QMouseEvent* event)
-{
-    // Coordinates as seen from the player, wherever the picture is shown.
-    const QPointF at = mapFromGlobal(event->globalPosition());
-    Q_EMIT MouseDown(buttonValue(event->button()), shiftValue(event->modifiers()),
-                     static_cast<float>(at.x()), static_cast<float>(at.y()));
+    m_presenter->reportPress(event);
 }
 
 namespace {
@@ -848,6 +737,44 @@ bool MediaPlayer::handleTrackInfoReply(const mpv_event& event)
     return true;
 }
 
+// mpv set its video up anew, for another file or none. The output's size as observed can come
+// in two reports with a frame drawn in between, or not at all when it is the same as before.
+// The file's own picture size is known once its first frame is decoded, while the output may
+// still hold, and draw, the last file's frame: the new file's frames come once the output has
+// taken the file's size. Both are asked for after each change, until they agree; once the file
+// has begun, its frames are on their way and the output's size is the one they are drawn at.
+void MediaPlayer::requestPictureSize(bool begun)
+{
+    const uint64_t request = ++m_pictureSizeRequest;
+    m_pictureSizeBegun = begun;
+    m_pictureSizesComing.fill(-1);
+    static constexpr const char* Names[] = {"video-params/dw", "video-params/dh",
+                                            "video-out-params/dw", "video-out-params/dh"};
+    for (uint64_t i = 0; i < 4; ++i)
+        m_engine->requestDouble(Names[i], PictureSizeReply | request << 2 | i);
+}
+
+bool MediaPlayer::handlePictureSizeReply(const mpv_event& event)
+{
+    if (!(event.reply_userdata & PictureSizeReply))
+        return false;
+    if (((event.reply_userdata & ~PictureSizeReply) >> 2) != m_pictureSizeRequest)
+        return true; // asked again since
+    const auto& reply = *static_cast<const mpv_event_property*>(event.data);
+    // No video: the side is 0.
+    m_pictureSizesComing[event.reply_userdata & 3] =
+        event.error >= 0 && reply.format == MPV_FORMAT_DOUBLE
+            ? static_cast<int>(*static_cast<const double*>(reply.data))
+            : 0;
+    const auto& sides = m_pictureSizesComing;
+    if (std::find(sides.begin(), sides.end(), -1) != sides.end())
+        return true;
+    const QSize output(sides[2], sides[3]);
+    if (output == QSize(sides[0], sides[1]) || m_pictureSizeBegun)
+        m_presenter->pictureSized(output, m_pictureSizeBegun);
+    return true;
+}
+
 // Playback restarted within the file playing: a seek landed. Where exactly is asked of mpv, not
 // taken from the request: a seek lands on a frame or packet, and before the start means 0.
 void MediaPlayer::requestSeekLanding()
@@ -869,12 +796,4 @@ bool MediaPlayer::handleTagProperty(const mpv_event_property& property)
         Q_EMIT tagsChanged();
     }
     return true;
-}
-
-void MediaPlayer::passOwnWindowKey(QKeyEvent* event)
-{
-    // The picture's own window has no commands of its own but Esc: the window the player lives
-    // in decides what its keys do there.
-    if (m_displaySize == FullScreen || m_displaySize == HalfScreen)
-        Q_EMIT keyTypedInOwnWindow(*event);
 }

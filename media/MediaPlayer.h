@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +11,7 @@
 #include "media/EntryFiles.h"
 #include "media/PlaybackSession.h"
 
+#include <array>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -21,8 +21,7 @@ class ControlBar;
 class QKeyEvent;
 class MpvEngine;
 class QWindow;
-class VideoSurface;
-class VideoWindow;
+class VideoPresenter;
 
 // MediaPlayer1's class: the embedded player with the members and events the windows rely on,
 // played by libmpv. Nothing of mpv is visible outside this folder.
@@ -51,9 +50,10 @@ public:
     std::optional<double> CurrentPosition() const;
     bool setCurrentPosition(double seconds);
     // 1 half size, 3 full screen, 4 fit to the player's area, 7 half the screen. Other values
-    // are refused (false).
+    // are refused (false). Full screen chosen before any file with a picture has played waits
+    // for one, leaving the desktop uncovered meanwhile.
     bool setDisplaySize(int size);
-    int displaySize() const { return m_displaySize; }
+    int displaySize() const;
     // Resumes the loaded file; replays it from its start when it has already ended.
     void Play();
 
@@ -121,7 +121,6 @@ private:
     void loadFile(const PlaybackSession::Step& step, bool replace);
     void notePlaybackBegan();
     void showVideo(bool on);
-    void createVideoWidget(bool withSurface);
     void drainEvents();
     void followPosition();
     void requestPosition();
@@ -132,18 +131,11 @@ private:
     void keepNullAudioIfNoDevice();
     void dropSoundOutput();
     void repaintVideo();
-    void placeVideo();
-    void moveVideoIntoArea();
-    void leaveSeparateWindow();
     QRect videoArea() const;
-    void pressOnPicture(const class QMouseEvent* event);
-    void emitMouseDown(const class QMouseEvent* event);
 
     std::unique_ptr<MpvEngine> m_engine;
-    VideoSurface* m_surface = nullptr; // owned by its container
-    QPointer<QWidget> m_surfaceContainer;
-    QPointer<QWidget> m_placeholder;
-    VideoWindow* m_window = nullptr;
+    // Goes before the engine: the surface's render context must not outlive the engine.
+    std::unique_ptr<VideoPresenter> m_presenter;
     ControlBar* m_bar = nullptr;
 
     PlaybackSession m_session;
@@ -160,8 +152,6 @@ private:
     double m_duration = 0;
     QSize m_videoSize;
     bool m_stillPicture = false; // the video track is an album cover
-    int m_displaySize = FitToArea;
-    int m_areaSize = FitToArea; // the size used inside the player's area (4 or 1)
     std::optional<double> m_lastRequestedPosition;
     double m_position = 0; // as mpv told it last, or as set since (see CurrentPosition)
     bool m_engineFailed = false;
@@ -173,7 +163,7 @@ private:
     bool m_videoSwitchReplied = false;
     bool videoSwitchPending() const { return m_pendingVideoSwitch != 0; }
     // Video is still to be switched on for the surface, or the switch is not done yet.
-    bool videoSettling() const { return videoSwitchPending() || (m_surface && !m_videoTrackOn); }
+    bool videoSettling() const;
     // The entry to queue once the video track is on (see runStep).
     std::optional<PlaybackSession::Step> m_deferredAppend;
 
@@ -187,8 +177,6 @@ private:
     bool m_positionMoved = false;  // mpv reported a new whole second, or none
     uint64_t m_positionEpoch = 1;  // of the position asked for; a new one at each load and stop
     bool m_pictureChanged = false; // in the batch of events being read
-
-    friend class VideoWindow;
 
     // Told to the desktop: the name set, the position where a seek really landed, the tags.
 public:
@@ -206,7 +194,7 @@ public:
     // A file is loaded and has begun to play: it has a position, and can be sought.
     bool playbackBegun() const { return m_session.loaded() && m_session.begun(); }
     // Puts the picture back into the player's area from full screen or half screen, as Esc.
-    void returnToArea() { leaveSeparateWindow(); }
+    void returnToArea();
 
 Q_SIGNALS:
     // A name was set (also "", and the same name again): another file, or none.
@@ -222,7 +210,6 @@ Q_SIGNALS:
     void keyTypedInOwnWindow(const QKeyEvent& key);
 
 private:
-    void passOwnWindowKey(QKeyEvent* event);
     // Replies that carry this bit tell the position where a seek landed.
     static constexpr uint64_t SeekLandedReply = uint64_t(1) << 63;
     void requestSeekLanding();
@@ -232,6 +219,14 @@ private:
     // Replies to requestTrackInfo() carry this bit, the request's number and the answer's index.
     static constexpr uint64_t TrackInfoReply = uint64_t(1) << 62;
     uint64_t m_trackInfoRequest = 0;
+    // Replies to requestPictureSize() carry this bit, the request's number and which side.
+    static constexpr uint64_t PictureSizeReply = uint64_t(1) << 61;
+    void requestPictureSize(bool begun);
+    bool handlePictureSizeReply(const struct mpv_event& event);
+    uint64_t m_pictureSizeRequest = 0;
+    // The file's and the output's width and height answered so far (-1: not yet).
+    std::array<int, 4> m_pictureSizesComing{};
+    bool m_pictureSizeBegun = false; // asked once the file had begun
     int m_trackInfoMissing = 0; // answers to the latest request still to come
     TrackInfo m_trackInfo;
     TrackInfo m_trackInfoComing;

@@ -49,6 +49,7 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.renderFree, "mpv_render_context_free");
     ok &= resolve(handle, lib.renderRender, "mpv_render_context_render");
     ok &= resolve(handle, lib.renderUpdate, "mpv_render_context_update");
+    ok &= resolve(handle, lib.renderGetInfo, "mpv_render_context_get_info");
     ok &= resolve(handle, lib.renderReportSwap, "mpv_render_context_report_swap");
     ok &= resolve(handle, lib.renderSetUpdateCallback, "mpv_render_context_set_update_callback");
     return ok;

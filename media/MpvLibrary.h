@@ -25,6 +25,7 @@ struct MpvLibrary {
     decltype(&mpv_render_context_free) renderFree = nullptr;
     decltype(&mpv_render_context_render) renderRender = nullptr;
     decltype(&mpv_render_context_update) renderUpdate = nullptr;
+    decltype(&mpv_render_context_get_info) renderGetInfo = nullptr;
     decltype(&mpv_render_context_report_swap) renderReportSwap = nullptr;
     decltype(&mpv_render_context_set_update_callback) renderSetUpdateCallback = nullptr;
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 Q_LOGGING_CATEGORY(lcSurface, "tembro.player.surface", QtWarningMsg)
 
@@ -75,6 +76,12 @@ void VideoSurface::releaseRenderer()
 void VideoSurface::paintGL()
 {
     m_framePending = false;
+    // Held, the frame mpv would draw may not belong where the surface is.
+    if (m_held) {
+        context()->functions()->glClearColor(0, 0, 0, 1);
+        context()->functions()->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     render(false);
 }
 
@@ -118,10 +125,34 @@ void VideoSurface::takeUpdate()
     if (!m_renderer || !(m_engine.api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
         return;
     m_framePending = true;
-    if (canBeSeen())
-        drawFrame();
-    else
+    Q_EMIT videoFrameCame();
+    if (!canBeSeen()) {
         skipFrame();
+        return;
+    }
+    if (m_held && nextFrameIsNew()) {
+        Q_EMIT newFrameHeld();
+        // Let go, the surface has just moved: the frame is drawn once the window system has
+        // told the new size, or it would be drawn into a buffer of the old one.
+        if (!m_held) {
+            QMetaObject::invokeMethod(
+                this, [this] { if (m_framePending) drawFrame(); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    if (m_held)
+        skipFrame();
+    else
+        drawFrame();
+}
+
+bool VideoSurface::nextFrameIsNew() const
+{
+    mpv_render_frame_info info{};
+    if (m_engine.api().renderGetInfo(m_renderer, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) < 0)
+        return false;
+    return (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) &&
+           !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
 }
 
 void VideoSurface::drawFrame()

@@ -18,12 +18,20 @@ public:
     bool hasRenderer() const { return m_renderer != nullptr; }
     // Clears the update callback, then frees the render context with the GL context current.
     void releaseRenderer();
+    // While held, the frames mpv hands over are taken without drawing them and the screen keeps
+    // what it showed; newFrameHeld() tells of each new one (not a redraw) first, so that it can
+    // still be let go and the frame drawn.
+    void holdFrames(bool hold) { m_held = hold; }
 
 Q_SIGNALS:
     // A render context was made: mpv switched video off when there was none.
     void rendererCreated();
     // A frame of mpv's reached the screen (swapped).
     void frameShown();
+    // A new frame came while held.
+    void newFrameHeld();
+    // mpv handed over a frame of video, drawn or not.
+    void videoFrameCame();
     void mousePressed(QMouseEvent* event);
     void doubleClicked();
     void escapePressed();
@@ -47,9 +55,11 @@ private:
     void skipFrame();
     void skipPendingIfUnseen();
     void render(bool skip);
+    bool nextFrameIsNew() const;
 
     MpvEngine& m_engine;
     mpv_render_context* m_renderer = nullptr;
     bool m_framePending = false; // mpv handed over a frame that is neither drawn nor skipped
+    bool m_held = false;
     const bool m_onWayland;
 };

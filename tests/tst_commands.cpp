@@ -221,6 +221,13 @@ void TestCommands::routes()
     }
     if (command == "previous")
         form.CurrentIndex = 2;
+    if (command == "full") {
+        // Full screen shows a picture: with nothing to show, nothing covers the desktop.
+        form.MediaPlayer1->setFileName(fixture("tone.dat"));
+        QVERIFY(waitForPlayback(*form.MediaPlayer1));
+        form.MediaPlayer1->togglePause(); // it stays loaded while the command runs
+        QTRY_VERIFY(form.MediaPlayer1->isPaused());
+    }
     if (command == "about")
         closeBoxesLater();
     form.Drive1->setFocus();
@@ -256,7 +263,8 @@ void TestCommands::routes()
     } else if (command == "full") {
         QVERIFY(form.full->isChecked());
         QVERIFY(!form.ori->isChecked());
-        QVERIFY(form.MediaPlayer1->videoWindow()->isFullScreen());
+        QTRY_VERIFY(form.MediaPlayer1->videoWindow() &&
+                    form.MediaPlayer1->videoWindow()->isFullScreen());
     } else if (command == "about") {
         QTRY_COMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes.first().startsWith("About Tembro Player|Tembro Player XP\n\n"));

@@ -203,18 +203,39 @@ void TestPicture::displaySizesPlaceThePicture()
 void TestPicture::fullScreenLeavesByEscOrDoubleClick_data()
 {
     QTest::addColumn<bool>("byEsc");
-    QTest::newRow("Esc") << true;
-    QTest::newRow("double-click") << false;
+    QTest::addColumn<bool>("playingFirst"); // or chosen with nothing loaded, then played
+    QTest::newRow("Esc") << true << true;
+    QTest::newRow("double-click") << false << true;
+    QTest::newRow("nothing loaded, then played, Esc") << true << false;
 }
 
 void TestPicture::fullScreenLeavesByEscOrDoubleClick()
 {
     QFETCH(bool, byEsc);
+    QFETCH(bool, playingFirst);
     Form1& form = *m_form;
+    MediaPlayer& player = *form.MediaPlayer1;
     QSignalSpy exit(&form, &Form1::exitRequested);
+    if (playingFirst) {
+        player.setFileName(fixture("tone.dat"));
+        QVERIFY(waitForPlayback(player));
+    }
     QTest::mouseClick(form.Command6, Qt::LeftButton);
-    QWidget* window = form.MediaPlayer1->videoWindow();
-    QVERIFY(window->isVisible());
+    QVERIFY(form.full->isChecked() && !form.ori->isChecked());
+    QCOMPARE(player.displaySize(), 3);
+    if (!playingFirst) {
+        // Nothing to show: no window covers the desktop, even once the player has settled.
+        player.setVolume(50); // a round trip through the engine
+        QTRY_COMPARE(player.volume(), 50);
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            QVERIFY2(shown == &form || !shown->isVisible(), qPrintable(shown->objectName()));
+        QCOMPARE(player.videoWidget()->parentWidget(), &player);
+        player.setFileName(fixture("tone.dat"));
+    }
+    QTRY_VERIFY(player.videoWindow() && player.videoWindow()->isVisible());
+    QWidget* window = player.videoWindow();
+    QVERIFY(window->isFullScreen());
+    QCOMPARE(player.videoWidget()->parentWidget(), window);
     if (byEsc)
         QTest::keyClick(window, Qt::Key_Escape);
     else

@@ -6,12 +6,15 @@
 #include "app/Program.h"
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
+#include "media/ControlBar.h"
 #include "media/MediaPlayer.h"
+#include "media/VideoSurface.h"
 #include "player/Form1.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QHash>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -76,6 +79,36 @@ bool pictureShownAt(const QRect& rectangle)
     return false;
 }
 
+// What one frame on the screen shows: the rectangle the picture takes (in screen coordinates) and
+// its colour, one of the solid colours of the fixtures; nothing when all is black.
+struct ShownPicture {
+    QRect rectangle;
+    char colour = 0; // 'r', 'g' or 'b'
+};
+
+ShownPicture pictureShownIn(const QRect& stage)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, stage.x(), stage.y(), stage.width(), stage.height())
+                            .toImage();
+    QRect lit;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) > 100)
+                lit |= QRect(x, y, 1, 1);
+        }
+    }
+    if (lit.isEmpty())
+        return {};
+    const QRgb middle = shot.pixel(lit.center());
+    const int strongest = qMax(qRed(middle), qMax(qGreen(middle), qBlue(middle)));
+    const char colour = strongest == qRed(middle)     ? 'r'
+                        : strongest == qGreen(middle) ? 'g'
+                                                      : 'b';
+    return {lit.translated(stage.topLeft()), colour};
+}
+
 // The control that has the keyboard focus; nothing when the keys go past every control.
 QString focusName()
 {
@@ -96,12 +129,15 @@ private Q_SLOTS:
     void menuCommandAfterARightClickMovesTheFocus();
     void separateWindowAndBack_data();
     void separateWindowAndBack();
+    void fullScreenChosenBeforeAnythingPlayed();
     void keysOfTheWindowOverThePictureInItsOwnWindow_data();
     void keysOfTheWindowOverThePictureInItsOwnWindow();
     void escapeTypedWithTheSwitchNeverExits_data();
     void escapeTypedWithTheSwitchNeverExits();
     void hiddenPictureDoesNotHoldUpPlayback();
     void changesOfFileDoNotHoldUpThePicture();
+    void firstFrameOfEachFileAtItsOwnSize_data();
+    void firstFrameOfEachFileAtItsOwnSize();
     void teardownWhilePlaying();
     void nextBeforeThePictureHasASurface();
 
@@ -257,6 +293,27 @@ void TestVideoSurface::separateWindowAndBack()
     QCOMPARE(m_ends, 0);
     typeKeys({"Escape"}); // back in the window, Esc is Exit again
     QTRY_COMPARE(m_ends, 1);
+}
+
+void TestVideoSurface::fullScreenChosenBeforeAnythingPlayed()
+{
+    QTRY_VERIFY(player().videoSurface()); // the engine is ready
+    typeKeys({"f"});
+    QTRY_VERIFY(form().full->isChecked());
+    // Nothing covers the desktop: the window keeps the keyboard, and d still runs Forward.
+    typeKeys({"d"});
+    QTRY_COMPARE(focusName(), QStringLiteral("Command8"));
+    QVERIFY(!player().videoWindow() || !player().videoWindow()->isVisible());
+    QCOMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+    // The first picture brings full screen; Esc ends it, and Exit is not run.
+    QTest::mouseClick(form().Command2, Qt::LeftButton);
+    QTRY_VERIFY(player().videoWindow() && player().videoWindow()->isActiveWindow());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTRY_COMPARE(player().videoWindow()->geometry(), screen);
+    QTRY_VERIFY(pictureShownAt(screen));
+    typeKeys({"Escape"});
+    QTRY_VERIFY(!player().videoWindow()->isVisible());
+    QCOMPARE(m_ends, 0);
 }
 
 void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow_data()
@@ -416,6 +473,97 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     const QStringList stalls = mpvMessages.filter(QStringLiteral("not being called or stuck"));
     qInfo("%lld stalls at %d changes of file", qlonglong(stalls.size()), Changes + 2);
     QVERIFY2(stalls.size() <= MaxStalls, qPrintable(QString::number(stalls.size()) + " stalls"));
+}
+
+void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize_data()
+{
+    QTest::addColumn<QString>("size"); // the menu item
+    QTest::newRow("Original Size") << "ori";
+    QTest::newRow("Half Size") << "half";
+    QTest::newRow("Half Screen") << "halfs";
+}
+
+// A folder of files of three picture sizes, each a colour of its own, loops: every frame drawn
+// must show one file's picture alone, at that file's own place and size, the first frame after
+// each change of file too.
+void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize()
+{
+    QFETCH(QString, size);
+    const QString folder = m_machine->disk + "/sizes";
+    copyFixture("red320.mpe", folder + "/a.mpe");
+    copyFixture("green352.dat", folder + "/b.dat");
+    copyFixture("blue640.avi", folder + "/c.avi");
+    const QHash<char, QSize> pictureSizes{
+        {'r', QSize(320, 240)}, {'g', QSize(352, 288)}, {'b', QSize(640, 480)}};
+    makeFile(m_programFolder.path() + "/dir", '"' + QFile::encodeName(folder) + "\"\r\n");
+    m_program.reset();
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}});
+    m_program = std::make_unique<Program>(m_programFolder.path(), *m_machine->volumes,
+                                          [this] { ++m_ends; });
+    showActive(form());
+    form().findChild<QAction*>(size)->trigger();
+    playVideo();
+    if (size == "halfs")
+        QTRY_VERIFY(player().videoWindow()->isVisible());
+
+    // Where the picture may lie, and where each file's picture belongs: half its own size
+    // (never more than the area), or fitted to the area or to the window of half the screen,
+    // keeping its proportions, centred.
+    const QRect area(player().mapToGlobal(QPoint(0, 0)),
+                     QSize(player().width(), player().height() - ControlBar::Height));
+    const QRect stage = size == "halfs" ? player().videoWindow()->geometry() : area;
+    const auto expectedFor = [&](char colour) {
+        const QSize picture = pictureSizes.value(colour);
+        const QSize box = size == "half" ? (picture / 2).boundedTo(stage.size()) : stage.size();
+        QRect expected(QPoint(0, 0), picture.scaled(box, Qt::KeepAspectRatio));
+        expected.moveCenter(stage.center());
+        return expected;
+    };
+    const auto inPlace = [](const QRect& shown, const QRect& expected) {
+        return qAbs(shown.left() - expected.left()) <= 2 &&
+               qAbs(shown.top() - expected.top()) <= 2 &&
+               qAbs(shown.right() - expected.right()) <= 2 &&
+               qAbs(shown.bottom() - expected.bottom()) <= 2;
+    };
+
+    QStringList wrong;
+    char lastColour = 0;
+    int changes = 0;
+    int frames = 0;
+    int blackFrames = 0;
+    auto* surface = qobject_cast<VideoSurface*>(player().videoSurface());
+    QVERIFY(surface);
+    const QMetaObject::Connection watch = connect(surface, &VideoSurface::frameShown, this, [&] {
+        ++frames;
+        const ShownPicture shown = pictureShownIn(stage);
+        if (!shown.colour) {
+            ++blackFrames;
+            return;
+        }
+        const bool change = lastColour && shown.colour != lastColour;
+        changes += change ? 1 : 0;
+        const QRect expected = expectedFor(shown.colour);
+        if (!inPlace(shown.rectangle, expected) && wrong.size() < 10)
+            wrong << QStringLiteral("frame %1%2: colour %3 at %4,%5 %6x%7, expected %8,%9 %10x%11")
+                         .arg(frames)
+                         .arg(change ? QStringLiteral(" (first of its file)") : QString())
+                         .arg(shown.colour)
+                         .arg(shown.rectangle.x())
+                         .arg(shown.rectangle.y())
+                         .arg(shown.rectangle.width())
+                         .arg(shown.rectangle.height())
+                         .arg(expected.x())
+                         .arg(expected.y())
+                         .arg(expected.width())
+                         .arg(expected.height());
+        lastColour = shown.colour;
+    });
+    // Twice round the folder: six changes of file, each to another size.
+    QTRY_VERIFY_WITH_TIMEOUT(changes >= 6, 30000);
+    disconnect(watch);
+    qInfo("%d frames watched, %d black, %d changes of file", frames, blackFrames, changes);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    QCOMPARE(m_ends, 0);
 }
 
 void TestVideoSurface::teardownWhilePlaying()

@@ -207,7 +207,7 @@ end_player
 check "sk not written" [ "$(head -c 1 "$program/sk")" = '"' ]
 check "sk does not hold the skin" grep -q "wall.bmp" "$program/sk"
 
-step "a keyboard-only session in a folder of 30 s entries: p n r d w f Esc a s Esc Esc"
+step "a keyboard-only session in a folder of 30 s entries: p n r d w f d f a s Esc Esc"
 quote "$long" >"$program/dir"
 start_player
 key p
@@ -220,13 +220,13 @@ key d
 wait_for "d did not move 15 s on" slider_past_third e2e-10-forward
 key w
 wait_for "w did not move 15 s back" slider_near_start e2e-10-rewind
+# Only sound has played: there is nothing to show, so f covers nothing. The keys still reach
+# the window (d moves on again), and f again takes the choice back.
 key f
-wait_for "f did not cover the screen" covers_screen
-shot e2e-10-keyboard-fullscreen
-key Escape
-wait_for "Esc did not end full screen" no_screen_cover
-check "Esc in full screen ended the program" kill -0 "$player_pid"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+key d
+wait_for "d after f did not move 15 s on" slider_past_third e2e-10-keyboard-fullscreen
+check "f covered the screen with only sound played" no_screen_cover
+key f
 key a
 about=$(find_window 'About Tembro Player')
 shot e2e-11-about
