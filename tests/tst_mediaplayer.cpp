@@ -173,11 +173,12 @@ void TestMediaPlayer::seekingNeverWaitsOnTheEngine()
     // Each step went on from the one before: the position set is the position read.
     const double last = *player.lastRequestedPosition();
     QCOMPARE(*player.CurrentPosition(), last);
-    // And mpv plays on from there: no further than the time passed since.
+    // And mpv plays on from there: no further than the time passed since. (A position read
+    // while mpv still works through the queue of seeks may be an earlier one's, for a moment.)
     QElapsedTimer sinceLastSeek;
     sinceLastSeek.start();
-    QTRY_VERIFY(*player.CurrentPosition() > last + 0.5);
-    QVERIFY(*player.CurrentPosition() < last + sinceLastSeek.elapsed() / 1000.0 + 1);
+    QTRY_VERIFY(*player.CurrentPosition() > last + 0.5 &&
+                *player.CurrentPosition() < last + sinceLastSeek.elapsed() / 1000.0 + 1);
     useFastEngine();
 }
 
