@@ -246,18 +246,16 @@ void MprisService::announce(bool metadataChanged)
     QVariantMap changed;
     if (metadataChanged)
         changed.insert(QStringLiteral("Metadata"), m_track.metadata());
-    if (now.status != m_state.status)
-        changed.insert(QStringLiteral("PlaybackStatus"), now.status);
-    if (now.volume != m_state.volume)
-        changed.insert(QStringLiteral("Volume"), now.volume);
-    if (now.canSeek != m_state.canSeek)
-        changed.insert(QStringLiteral("CanSeek"), now.canSeek);
-    if (now.canGoNext != m_state.canGoNext)
-        changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
-    if (now.canGoPrevious != m_state.canGoPrevious)
-        changed.insert(QStringLiteral("CanGoPrevious"), now.canGoPrevious);
-    if (now.canPlay != m_state.canPlay)
-        changed.insert(QStringLiteral("CanPlay"), now.canPlay);
+    const auto compare = [&](const char* name, const QVariant& before, const QVariant& after) {
+        if (before != after)
+            changed.insert(QLatin1String(name), after);
+    };
+    compare("PlaybackStatus", m_state.status, now.status);
+    compare("Volume", m_state.volume, now.volume);
+    compare("CanSeek", m_state.canSeek, now.canSeek);
+    compare("CanGoNext", m_state.canGoNext, now.canGoNext);
+    compare("CanGoPrevious", m_state.canGoPrevious, now.canGoPrevious);
+    compare("CanPlay", m_state.canPlay, now.canPlay);
     m_state = now;
     if (changed.isEmpty() || m_registeredName.isEmpty())
         return;
