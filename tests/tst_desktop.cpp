@@ -440,7 +440,9 @@ void TestDesktop::enterState(const QString& state)
     Form1& form = m_program->window();
     MediaPlayer& player = *form.MediaPlayer1;
     form.play();
-    QTRY_VERIFY(player.CurrentPosition().value_or(0) > 0);
+    // Past the first microsecond, which the desktop is told as 0: mpv's first position of a file
+    // can be a few nanoseconds after its start.
+    QTRY_VERIFY(player.CurrentPosition().value_or(0) >= 0.001);
     QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:length"));
     if (state == "paused") {
         form.pause();
