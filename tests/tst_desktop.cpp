@@ -1101,7 +1101,7 @@ void TestDesktop::screenSaverHeldOnlyWhileAVideoPlaysInSight()
     QTRY_COMPARE(m_saver.held.size(), 1);
 
     form.fullScreen(); // a window of its own still shows it
-    QTRY_VERIFY(form.MediaPlayer1->videoWindow()->isVisible());
+    QTRY_VERIFY(form.MediaPlayer1->videoWindow() && form.MediaPlayer1->videoWindow()->isVisible());
     // A letting go on the way there would be done by now.
     waitPastCoarseTimer(ScreenSaverGuard::ReleaseDelayMs);
     QVERIFY(guard.isHolding());

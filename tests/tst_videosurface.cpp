@@ -185,8 +185,14 @@ void TestVideoSurface::playVideo()
     QTest::mouseClick(form().Command2, Qt::LeftButton);
     QVERIFY(waitForPlayback(player()));
     QVERIFY(player().isVisible());
-    QVERIFY(player().videoSurface());
+    QTRY_VERIFY(player().videoSurface());
     QTRY_VERIFY(player().videoSurface()->isExposed());
+    // The player takes note of the picture at its first frame (full screen then has one to
+    // show); the pictures move, so a frame that comes from now on is one after it. What the
+    // screen shows before then may be the window beneath a surface not drawn yet.
+    QSignalSpy frames(qobject_cast<VideoSurface*>(player().videoSurface()),
+                      &VideoSurface::videoFrameCame);
+    QTRY_VERIFY(!frames.isEmpty());
     QTRY_VERIFY(pictureShownAt(
         QRect(player().videoWidget()->mapToGlobal(QPoint(0, 0)), player().videoWidget()->size())));
 }
@@ -270,6 +276,7 @@ void TestVideoSurface::separateWindowAndBack()
     playVideo();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     form().findChild<QAction*>(size)->trigger();
+    QTRY_VERIFY(player().videoWindow());
     QWidget* window = player().videoWindow();
     QTRY_VERIFY(window->isActiveWindow());
     QCOMPARE(player().videoWidget()->window(), window);
@@ -338,6 +345,7 @@ void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow()
     playVideo();
     form().Drive1->setFocus();
     form().findChild<QAction*>(size)->trigger();
+    QTRY_VERIFY(player().videoWindow());
     QWidget* window = player().videoWindow();
     QTRY_VERIFY(window->isActiveWindow());
 
@@ -392,7 +400,8 @@ void TestVideoSurface::escapeTypedWithTheSwitchNeverExits()
     form().full->setChecked(false);
     // Both keys reach the X server at once: the Esc comes before the new window can show.
     typeKeys(keys);
-    QTRY_VERIFY(form().full->isChecked() && !player().videoWindow()->isVisible());
+    QTRY_VERIFY(form().full->isChecked() && player().videoWindow() &&
+                !player().videoWindow()->isVisible());
     QTRY_COMPARE(QGuiApplication::focusWindow(), form().windowHandle());
     QCOMPARE(player().videoWidget()->parentWidget(), &player());
     // Whatever else was typed, the program runs on and its window takes keys as before.
@@ -504,7 +513,7 @@ void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize()
     form().findChild<QAction*>(size)->trigger();
     playVideo();
     if (size == "halfs")
-        QTRY_VERIFY(player().videoWindow()->isVisible());
+        QTRY_VERIFY(player().videoWindow() && player().videoWindow()->isVisible());
 
     // Where the picture may lie, and where each file's picture belongs: half its own size
     // (never more than the area), or fitted to the area or to the window of half the screen,
@@ -592,7 +601,7 @@ void TestVideoSurface::teardownWhilePlaying()
 {
     playVideo();
     form().full->trigger();
-    QTRY_VERIFY(player().videoWindow()->isActiveWindow());
+    QTRY_VERIFY(player().videoWindow() && player().videoWindow()->isActiveWindow());
     QTRY_VERIFY(pictureShownAt(QGuiApplication::primaryScreen()->geometry()));
     // The window goes while mpv draws into the separate window: nothing may outlive its part.
     m_program.reset();

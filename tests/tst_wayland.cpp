@@ -223,6 +223,7 @@ void TestWayland::separateWindowAndBack()
     const QSize screen = QGuiApplication::primaryScreen()->size();
     QCOMPARE(screen, QSize(1280, 800)); // the compositor's output
     form().findChild<QAction*>(size)->trigger();
+    QTRY_VERIFY(player().videoWindow());
     QWidget* window = player().videoWindow();
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(player().videoWidget()->window(), window);
