@@ -155,6 +155,7 @@ private Q_SLOTS:
     void changeOfFile();
     void failures_data();
     void failures();
+    void folderOfBrokenFilesGivesUp_data();
     void folderOfBrokenFilesGivesUp();
     void seekLandings_data();
     void seekLandings();
@@ -335,17 +336,47 @@ void TestPlaybackSession::failures()
     QCOMPARE(script.done, done);
 }
 
+void TestPlaybackSession::folderOfBrokenFilesGivesUp_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("failuresTold"); // ends raised with result 1
+    QTest::addColumn<int>("inRow");        // failures counted since a file last played
+    QTest::addColumn<bool>("loaded");      // the loop still goes on
+
+    constexpr int Max = PlaybackSession::MaxFailuresInRow;
+    // Each broken name is answered by a failed load; the window sets the next one.
+    const auto failing = [](int firstRequest, int count) {
+        QStringList lines;
+        for (int request = firstRequest; request < firstRequest + count; ++request)
+            lines << QStringLiteral("reply %1 fail").arg(request);
+        return lines;
+    };
+    QTest::newRow("a folder of broken files")
+        << QStringList{"play a"} + failing(1, Max + 10) << Max << Max << false;
+    // One short of giving up, a file plays (it is loaded as request Max, the next one queued
+    // behind it as Max + 1); then another name is set, and its run of failures counts from 0.
+    const int played = Max;
+    QTest::newRow("a file that plays starts the count anew")
+        << QStringList{"play a"} + failing(1, Max - 1) +
+               QStringList{QStringLiteral("reply %1 %1").arg(played),
+                           QStringLiteral("start %1").arg(played), "restart", "set a"} +
+               failing(played + 2, 10)
+        << Max - 1 + 10 << 10 << true;
+}
+
 void TestPlaybackSession::folderOfBrokenFilesGivesUp()
 {
+    QFETCH(QStringList, lines);
+    QFETCH(int, failuresTold);
+    QFETCH(int, inRow);
+    QFETCH(bool, loaded);
     Script script;
-    script.perform("play a");
-    // Each broken name is answered by a failed load; the window sets the next one.
-    for (int request = 1; request <= PlaybackSession::MaxFailuresInRow + 10; ++request)
-        script.perform(QStringLiteral("reply %1 fail").arg(request));
+    for (const QString& line : lines)
+        script.perform(line);
     script.deliverLaterEnds();
-    QCOMPARE(script.done.count("end 1"), PlaybackSession::MaxFailuresInRow);
-    QCOMPARE(script.session.failuresInRow(), PlaybackSession::MaxFailuresInRow);
-    QVERIFY(!script.session.loaded());
+    QCOMPARE(script.done.count("end 1"), failuresTold);
+    QCOMPARE(script.session.failuresInRow(), inRow);
+    QCOMPARE(script.session.loaded(), loaded);
 }
 
 QTEST_APPLESS_MAIN(TestPlaybackSession)
