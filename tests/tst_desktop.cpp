@@ -800,7 +800,19 @@ void TestDesktop::coverReadFromTheTag_data()
         << QByteArray();
     QTest::newRow("not a picture")
         << tag(3, frame(3, "APIC", apic(3, "GIF89a..."))) << QByteArray();
+    // v2.3's extended header: its size counts the bytes after it (6: flags and padding size);
+    // v2.4's counts itself.
+    QTest::newRow("v2.3 extended header")
+        << tag(3, bigEndian(6, 4) + QByteArray(6, 0) + frame(3, "APIC", apic(3, Jpeg)), 0x40)
+        << Jpeg;
+    QTest::newRow("v2.4 extended header")
+        << tag(4, syncsafe(6) + QByteArray("\x01\x00", 2) + frame(4, "APIC", apic(3, Png)), 0x40)
+        << Png;
     QTest::newRow("compressed") << tag(3, frame(3, "APIC", apic(3, Jpeg), 0x0080)) << QByteArray();
+    QTest::newRow("v2.3 encrypted")
+        << tag(3, frame(3, "APIC", apic(3, Jpeg), 0x0040)) << QByteArray();
+    QTest::newRow("v2.4 encrypted")
+        << tag(4, frame(4, "APIC", apic(3, Jpeg), 0x0004)) << QByteArray();
     QTest::newRow("unknown encoding")
         << tag(3, frame(3, "APIC", QByteArray(1, 7) + apic(3, Jpeg).mid(1))) << QByteArray();
     QTest::newRow("empty frame") << tag(3, frame(3, "APIC", {})) << QByteArray();
