@@ -151,6 +151,7 @@ private Q_SLOTS:
     void loopAndShuffleWritesAreIgnored_data();
     void loopAndShuffleWritesAreIgnored();
     void commandsThatWouldDoNothingAreOff();
+    void everyChangeIsToldOnTheBus();
     void quitRunsTheExitStepsOnce();
     void raiseBringsTheWindowBack();
 
@@ -1048,6 +1049,54 @@ void TestDesktop::commandsThatWouldDoNothingAreOff()
     form.next();
     QCOMPARE(form.MediaPlayer1->FileName(), QString());
     QTRY_VERIFY(!property(PlayerInterface, "CanGoNext").toBool());
+}
+
+// A client that read the player's properties once and has followed PropertiesChanged since
+// knows them as they are, whatever each command changed (the position alone is never told: it
+// moves all the time; the metadata has tests of its own).
+void TestDesktop::everyChangeIsToldOnTheBus()
+{
+    const QString folder = m_machine->disk + "/told";
+    copyFixture("long.mp3", folder + "/1 long.mp3");
+    copyFixture("long.mp3", folder + "/2 long.mp3");
+    startProgram(folder);
+    MediaPlayer& player = *m_program->window().MediaPlayer1;
+    const auto readAll = [this] {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            m_desktop->mpris()->registeredName(), MprisService::ObjectPath, PropertiesInterface,
+            QStringLiteral("GetAll"));
+        message << PlayerInterface;
+        QVariantMap all =
+            mapOf(m_client.call(message, QDBus::BlockWithGui, 5000).arguments().value(0));
+        all.remove("Position");
+        all.remove("Metadata");
+        return all;
+    };
+    QVariantMap known = readAll(); // nothing loaded: nothing changes meanwhile
+    QVERIFY(known.contains("CanSeek"));
+    const auto followed = [&] {
+        for (const QVariantMap& change : std::as_const(m_changes)) {
+            for (auto it = change.cbegin(); it != change.cend(); ++it) {
+                if (known.contains(it.key()))
+                    known.insert(it.key(), it.value());
+            }
+        }
+        m_changes.clear();
+        return known;
+    };
+    m_changes.clear();
+    const QList<QPair<QString, QString>> commands{{"Play", "Playing"},
+                                                  {"Pause", "Paused"},
+                                                  {"Play", "Playing"},
+                                                  {"Next", "Playing"},
+                                                  {"Stop", "Stopped"}};
+    for (const auto& [command, status] : commands) {
+        call(PlayerInterface, command);
+        QTRY_COMPARE(property(PlayerInterface, "PlaybackStatus").toString(), status);
+        if (status == "Playing")
+            QTRY_VERIFY(player.CurrentPosition()); // begun: it can seek now
+        QTRY_COMPARE(followed(), readAll());
+    }
 }
 
 void TestDesktop::quitRunsTheExitStepsOnce()
