@@ -534,16 +534,28 @@ void TestDesktop::checkSignal(const QString& state, const QString& name, const Q
         return;
     }
     m_seeks.clear();
+    // Playing, past its first half second: a seek to 1 s itself would land short of 1 s on.
+    if (state == "playing")
+        QTRY_VERIFY(m_program->window().MediaPlayer1->CurrentPosition().value_or(0) > 0.5);
+    const qlonglong before = landedAt();
     if (state == "between files")
         m_desktop->mpris()->seek(1'000'000); // before the next file has begun
     else
         call(PlayerInterface, "Seek", {qlonglong(1'000'000)});
     if (rule == "~where it landed") {
         QTRY_COMPARE(m_seeks.size(), 1);
-        if (state == "paused")
+        // 1 s on from where it stood. Paused, mpv tells the start of the sound frame it stands
+        // in (576 samples at 22.05 kHz, 26 ms); playing, it has moved on since.
+        constexpr qlonglong FrameUs = 26'123;
+        const qlonglong target = before + 1'000'000;
+        QVERIFY2(
+            m_seeks.first() > target - FrameUs,
+            qPrintable(
+                QStringLiteral("landed at %1 µs, from %2 µs").arg(m_seeks.first()).arg(before)));
+        if (state == "paused") {
+            QVERIFY(m_seeks.first() <= target);
             QCOMPARE(m_seeks.first(), landedAt());
-        else
-            QVERIFY(m_seeks.first() > 1'000'000);
+        }
         return;
     }
     // None came before a later change that was asked after it.
