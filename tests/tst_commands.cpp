@@ -388,11 +388,7 @@ void TestCommands::aboutTextByteForByte()
                                 "Independent developers, Linux edition 1.00\r\n"
                                 "E-mail: not published\r\n"
                                 "Web: not published";
-    const QByteArray text = Form1::aboutText().toUtf8();
-    QCOMPARE(text, expected);
-    QCOMPARE(text.count("\r\n\r\n"), 1);
-    QVERIFY(!text.endsWith('\n'));
-    QCOMPARE(text.split('\n').size(), 7);
+    QCOMPARE(Form1::aboutText().toUtf8(), expected);
 }
 
 void TestCommands::aboutFromTheMenuMovesTheFocus()
@@ -401,15 +397,19 @@ void TestCommands::aboutFromTheMenuMovesTheFocus()
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
-    QTimer::singleShot(100, this, [&] {
+    // Read and closed once it is open.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
+        if (!box)
+            return;
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
         buttons = box->buttons().size();
         box->accept();
     });
+    poll.start(20);
     form.ab->trigger();
     QCOMPARE(form.focusWidget(), form.Command3);
     QCOMPARE(title, QStringLiteral("About Tembro Player"));

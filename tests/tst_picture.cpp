@@ -272,7 +272,11 @@ void TestPicture::otherButtonsOpenNothing()
     QSignalSpy down(m_form->MediaPlayer1, &MediaPlayer::MouseDown);
     QTest::mousePress(m_form->MediaPlayer1->videoWidget(), button, {}, QPoint(50, 50));
     QCOMPARE(down.count(), 1);
-    QTest::qWait(50);
+    // Whatever the press queued has run once a call queued after it has.
+    bool later = false;
+    QMetaObject::invokeMethod(
+        m_form.get(), [&later] { later = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(later);
     QVERIFY(!m_form->right->isVisible());
 }
 
