@@ -8,10 +8,16 @@
 #include "media/MediaPlayer.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTimer>
 
 #include <limits>
+
+namespace {
+// The folder the lists show, as it changes (debug level: the end-to-end run waits on it).
+Q_LOGGING_CATEGORY(lcWindow, "tembro.window", QtWarningMsg)
+} // namespace
 
 void Form1::onDriveChanged()
 {
@@ -21,6 +27,7 @@ void Form1::onDriveChanged()
 
 void Form1::onFolderChanged()
 {
+    qCDebug(lcWindow) << "folder" << Dir1->path();
     File1->setPath(Dir1->path());
     queueNextEntry();
     Q_EMIT playlistChanged();

@@ -62,8 +62,8 @@ cp "$fixtures/pictures/wall.bmp" "$media/wall.bmp"
 long="$work/long"
 mkdir -p "$long"
 for f in a b c; do cp "$fixtures/long.mp3" "$long/$f.mp3"; done
-# The player says which file it plays.
-export QT_LOGGING_RULES='tembro.player.debug=true'
+# The player says which file it plays, and which folder its lists show.
+export QT_LOGGING_RULES='tembro.player.debug=true;tembro.window.debug=true'
 
 # The id of the visible window with exactly this title; fails after 10 s.
 source "$(dirname "${BASH_SOURCE[0]}")/x-windows.sh"
@@ -84,18 +84,27 @@ covers_screen() { player_windows | grep "^0,0 1280x800\$" >/dev/null; }
 no_screen_cover() { ! covers_screen; }
 # The file the player began to play last.
 playing() { grep 'tembro.player: playing' "$work/stderr" | tail -n 1 | grep "/$1\"\$" >/dev/null; }
+# The folder the player's lists showed last.
+in_folder() { grep 'tembro.window: folder' "$work/stderr" | tail -n 1 | grep "\"$1\"\$" >/dev/null; }
+# Whether the window has the X keyboard focus; has_focus asks for it first.
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+has_focus() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    focused "$1"
+}
 
 start_player() {
     (cd "$media" && exec "$program/tembro-player") >"$work/stdout" 2>"$work/stderr" &
     player_pid=$!
     window=$(find_window 'Tembro Player XP')
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    sleep 0.5
+    wait_for "the window did not take the keyboard" has_focus "$window"
 }
 
 # Client-area coordinates of the design, in pixels.
 click2() { xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 60 1; }
-key() { xdotool key --delay 120 "$@"; sleep 0.4; }
+# Each key comes after what was typed or clicked before it, on the same X connection: the checks
+# after it wait for what it does.
+key() { xdotool key --delay 120 "$@"; }
 shot() { import -window root "$artifacts/$1.png"; }
 # ImageMagick's own convert, whatever else stands first on the PATH.
 im=/usr/bin/convert
@@ -161,7 +170,7 @@ check "Esc in the menu ended the program" kill -0 "$player_pid"
 step "Full Screen covers the screen with the video; Esc brings it back"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 click2 400 182 # tone.dat, a 1 s Video CD stream
-sleep 0.3
+wait_for "a double-click on tone.dat did not play it" playing tone.dat
 xdotool mousemove --window "$window" 588 216 click 1 # Full Screen
 wait_shot e2e-04-fullscreen 300x200+800+500 0.1 || fail "full screen does not cover the screen"
 checks=$((checks + 1))
@@ -173,7 +182,7 @@ check "Esc in full screen ended the program" kill -0 "$player_pid"
 step "browse into a subfolder with a double-click in Dir1, then Esc"
 # Dir1 lists "/", "tmp", the work folder, "media", then "sub".
 click2 440 129
-sleep 0.3
+wait_for "a double-click on sub did not open it" in_folder "$media/sub"
 shot e2e-06-sub
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 key Escape
@@ -186,7 +195,7 @@ step "a second run opens in the subfolder; going back up is remembered"
 start_player
 shot e2e-07-second
 click2 440 111 # "media", one level up
-sleep 0.3
+wait_for "a double-click on media did not open it" in_folder "$media"
 key Escape
 end_player
 check "dir does not hold the parent folder" [ "$(cat "$program/dir")" = "$(quote "$media")" ]
@@ -197,7 +206,12 @@ key s
 chooser=$(find_window 'Select a picture for skin')
 xdotool windowfocus --sync "$chooser" 2>/dev/null || true
 xdotool mousemove --window "$chooser" 40 145 click 1 # the first entry of its File1
-sleep 0.3
+# The preview (Image1, 201x161 at 128,0 of the chooser) shows the picture clicked.
+preview_of_wall() {
+    import -window "$chooser" "$artifacts/e2e-08-chooser.png" &&
+        [ "$(colour e2e-08-chooser 228,80)" = "srgb(170,34,102)" ]
+}
+wait_for "the chooser does not preview wall.bmp" preview_of_wall
 shot e2e-08-chooser
 key Return # the default button: OK
 wait_for "the new skin is not drawn" shot_colour e2e-09-skin 300,300 "srgb(170,34,102)"
@@ -232,7 +246,7 @@ about=$(find_window 'About Tembro Player')
 shot e2e-11-about
 # Without a window manager nobody hands the box the keyboard: a click on it does.
 xdotool mousemove --window "$about" 20 20 click 1
-sleep 0.3
+wait_for "a click on About did not give it the keyboard" focused "$about"
 key Return
 wait_for "Return did not close About" no_window 'About Tembro Player'
 xdotool windowfocus --sync "$window" 2>/dev/null || true
