@@ -17,6 +17,7 @@ share/doc/tembro-player/changelog.gz
 share/doc/tembro-player/copyright
 share/icons/hicolor/256x256/apps/tembro-player.png
 share/icons/hicolor/32x32/apps/tembro-player.png
+share/lintian/overrides/tembro-player
 share/man/man1/tembro-player.1.gz
 share/metainfo/org.tembro.TembroPlayer.metainfo.xml"
 actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, built, checked and installed as a user would have it:
 #   tests/package/deb.sh BUILD_DIR FIXTURES
-# It packs the built tree with cpack, has lintian find no error and no warning, checks that apt
+# It packs the built tree with cpack, has lintian find nothing to say (info tags too), checks that apt
 # resolves its dependencies, installs it with dpkg into a throw-away root (the machine's own is
 # left alone: other work runs on it), runs the installed program as a user who cannot write its
 # folder, so that its settings go to ~/.config/tembro-player/, and purges it, leaving no file.
@@ -31,8 +31,11 @@ done
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt cannot resolve the package's dependencies"; }
 
-step "lintian: no error, no warning"
-if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+# Its hardening (bind now, fortified functions, no needless sections) is told at the info level.
+step "lintian: no tag at all, info and pedantic ones included"
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" \
+    >"$work/lintian.log" 2>&1 || true
+if grep -v '^running with root' "$work/lintian.log" | grep -q .; then
     grep -v '^running with root' "$work/lintian.log" >&2
     fail "lintian"
 fi
