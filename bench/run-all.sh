@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints the figures: start-up, listing, what the screen shows (first
 # Play, Next, the folder loop's gap), the joint between two tracks, memory, CPU and a soak. Each
-# figure is measured beside its reference in the same run. Needs a built tree (scripts/test.sh
-# builds one); installs mpv (the reference) and ffmpeg (the test streams) when they are missing.
+# figure is measured beside its reference in the same run. Needs a configured tree (scripts/test.sh
+# builds one; the benchmark programs are built here when they are not yet); installs mpv (the reference) and ffmpeg (the test streams) when they are missing.
 #   bench/run-all.sh [build folder]   (BENCH_SOAK=N sets the soak's advances; 0 skips it;
 #                                      BENCH_SCREEN_RUNS=N the start-ups of the screen timing;
 #                                      BENCH_MEMORY_SECONDS=N the length of the memory loop)
@@ -20,6 +20,8 @@ if [ ${#need[@]} -gt 0 ]; then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# The benchmark programs are not part of the tree's default build.
+cmake --build "$build" --target benchmarks >/dev/null
 
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &

@@ -9,7 +9,7 @@
 
 namespace {
 
-qlonglong toMicroseconds(double seconds)
+qlonglong lengthInMicroseconds(double seconds)
 {
     return static_cast<qlonglong>(std::llround(seconds * 1e6));
 }
@@ -77,7 +77,7 @@ QVariantMap MprisTrack::metadata() const
     if (m_fileName.isEmpty())
         return map;
     if (m_length)
-        map.insert(QStringLiteral("mpris:length"), toMicroseconds(*m_length));
+        map.insert(QStringLiteral("mpris:length"), lengthInMicroseconds(*m_length));
     // The tags' title when the file has one, else the bare file name, as the window's title
     // shows it.
     map.insert(QStringLiteral("xesam:title"),
