@@ -5,16 +5,41 @@
 # Two suites at a time; those that read the screen or count stalls run alone (RUN_SERIAL).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each phase's minutes, printed at the end (also when a phase fails), so that a user sees where
+# the time goes.
+phases=()
+phase_started=$SECONDS
+minutes() { awk -v s="$1" 'BEGIN { printf "%5.1f min", s / 60 }'; }
+phase() { # name: the phase that has just ended
+    phases+=("$(printf '%-30s %s' "$1" "$(minutes $((SECONDS - phase_started)))")")
+    phase_started=$SECONDS
+}
+report() {
+    local status=$?
+    [ "$status" -eq 0 ] || phase "(failed here)"
+    echo "== minutes by phase"
+    printf '  %s\n' "${phases[@]}"
+    printf '  %-30s %s\n' "whole command" "$(minutes "$SECONDS")"
+}
+trap report EXIT
+
 scripts/install-deps.sh
+phase "install"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
+phase "plain tree: build"
+# The benchmark programs are compiled here too, as a CTest entry (benchmarks_build) beside the
+# suites.
 ctest --test-dir build --output-on-failure -j2
+phase "plain tree: suites"
 
 # The benchmarks are never run in this tree.
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRO_SANITIZE=ON \
     -DTEMBRO_BENCH=OFF >/dev/null
 cmake --build build-sanitize
+phase "sanitizers' tree: build"
 # intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a dynamic TLS block that happens to
 # start at a certain offset within its page for an old glibc's block with a header, reads a bogus
 # address and length from before it, and LeakSanitizer's tracer then crashes at exit ("Tracer
@@ -31,3 +56,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The package is made and installed from the plain tree only: a package of the sanitizers'
 # build is nothing a user would install, and its installed copy runs without this environment.
 ctest --test-dir build-sanitize --output-on-failure -j2 --exclude-regex 'e2e|package_deb'
+phase "sanitizers' tree: suites"
