@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <future>
@@ -78,6 +79,7 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tembro Player XP"));
     setFixedSize(twipsToPixels(9435), twipsToPixels(5385));
+    placeAtDesignPosition();
 
     // Created in stacking order: the labels and the frame on the window's surface first, then
     // the lists, the buttons and the player above them.
@@ -107,6 +109,15 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
 Form1::~Form1()
 {
     qApp->removeEventFilter(this);
+}
+
+void Form1::placeAtDesignPosition()
+{
+    // The client area opens 165 twips from the left and 450 from the top of the screen, where
+    // the window system lets a program place its window: on X11 the position is asked for as the
+    // user's own, which window managers keep; a Wayland compositor places windows itself.
+    const QPoint screenOrigin = screen() ? screen()->geometry().topLeft() : QPoint();
+    setGeometry(QRect(screenOrigin + QPoint(twipsToPixels(165), twipsToPixels(450)), size()));
 }
 
 void Form1::buildLabels()

@@ -144,6 +144,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void placeAtDesignPosition();
     void buildLabels();
     void buildLists(const VolumeSource& volumes);
     void buildButtons();

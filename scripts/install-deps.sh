@@ -12,6 +12,7 @@ packages=(
   libgl1-mesa-dri libqt6gui6 libxkbcommon-x11-0 fonts-liberation2 fonts-dejavu-core
   # end-to-end run under a virtual display, screenshots
   xvfb xauth xdotool x11-utils imagemagick
+  openbox # the window's position under a window manager
   # the installed tree's desktop entry and AppStream metainfo are validated
   desktop-file-utils appstream
   # the desktop: MPRIS and the screen saver (libXss's header; a private bus and a real MPRIS

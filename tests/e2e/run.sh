@@ -7,7 +7,7 @@ set -euo pipefail
 binary=$1 fixtures=$2 artifacts=$3
 mkdir -p "$artifacts"
 work=$(mktemp -d /tmp/tembro-e2e.XXXXXX)
-trap 'kill "${player_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${player_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 fail() { echo "e2e: FAIL: $*" >&2; exit 1; }
 step() { echo "e2e: $*"; }
@@ -79,6 +79,7 @@ player_windows() {
 }
 # (grep reads to the end: with pipefail, a writer cut short by grep -q fails the pipeline.)
 window_at() { player_windows | grep "^$1 " >/dev/null; }
+window_is() { player_windows | grep -x "$1" >/dev/null; }
 no_window_at() { ! window_at "$1"; }
 covers_screen() { player_windows | grep "^0,0 1280x800\$" >/dev/null; }
 no_screen_cover() { ! covers_screen; }
@@ -98,7 +99,12 @@ start_player() {
     player_pid=$!
     window=$(find_window 'Tembro Player XP')
     wait_for "the window did not take the keyboard" has_focus "$window"
+    # Its client area's top left on the screen: what follows is placed from there.
+    IFS=, read -r left top < <(xdotool getwindowgeometry "$window" | awk '/Position:/ { print $2 }')
 }
+# A point "X,Y" or a region "WxH+X+Y" of the window's client area, on the screen.
+point() { echo "$(($1 + left)),$(($2 + top))"; }
+region() { echo "$1+$(($2 + left))+$(($3 + top))"; }
 
 # Client-area coordinates of the design, in pixels.
 click2() { xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 60 1; }
@@ -115,8 +121,8 @@ colour() { "$im" "$artifacts/$1.png" -format "%[pixel:p{$2}]" info:; }
 # shot_colour <name> <x,y> <colour>: a screenshot shows that colour there.
 shot_colour() { shot "$1" && [ "$(colour "$1" "$2")" = "$3" ]; }
 # The control bar's position slider is filled past a third (beyond ~10 s of 30).
-slider_past_third() { shot "$1" && above 0.72 "$(brightness "$1" 60x3+50+219)"; }
-slider_near_start() { shot "$1" && above "$(brightness "$1" 60x3+50+219)" 0.72; }
+slider_past_third() { shot "$1" && above 0.72 "$(brightness "$1" "$(region 60x3 50 219)")"; }
+slider_near_start() { shot "$1" && above "$(brightness "$1" "$(region 60x3 50 219)")" 0.72; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # Takes screenshot $1 until region $2 is brighter than $3 (or, with "dark", darker); 10 s at most.
 wait_shot() {
@@ -147,7 +153,10 @@ quote() { printf '"%s"\r\n' "$1"; }
 
 step "start: the window maps with the player hidden"
 start_player
-wait_shot e2e-01-start 200x100+20+20 0.02 || fail "no skin at the top left"
+# On a bare X server the window stands where it asked to: its client area 165 and 450 twips
+# from the screen's top left.
+check "the window did not open at its design position" window_is "11,30 629x359"
+wait_shot e2e-01-start "$(region 200x100 20 20)" 0.02 || fail "no skin at the top left"
 checks=$((checks + 1))
 check "the player ran dbus-launch" no_bus_started
 # The engine warms up once the window is up, with nothing played: libmpv is loaded only for it.
@@ -156,15 +165,15 @@ wait_for "the engine did not warm up before the first Play" engine_loaded
 
 step "double-click the first entry of File1: tone.avi plays"
 click2 400 169
-wait_shot e2e-02-playing 220x190+10+10 0.2 || fail "no video in the player's area"
+wait_shot e2e-02-playing "$(region 220x190 10 10)" 0.2 || fail "no video in the player's area"
 checks=$((checks + 1))
 
 step "right-click over the video opens the popup menu"
 xdotool mousemove --window "$window" 120 100 click 3
-wait_for "no popup menu at the pointer" window_at 120,100
+wait_for "no popup menu at the pointer" window_at "$(point 120 100)"
 shot e2e-03-menu
 xdotool key Escape
-wait_for "Esc did not close the menu" no_window_at 120,100
+wait_for "Esc did not close the menu" no_window_at "$(point 120 100)"
 check "Esc in the menu ended the program" kill -0 "$player_pid"
 
 step "Full Screen covers the screen with the video; Esc brings it back"
@@ -214,7 +223,7 @@ preview_of_wall() {
 wait_for "the chooser does not preview wall.bmp" preview_of_wall
 shot e2e-08-chooser
 key Return # the default button: OK
-wait_for "the new skin is not drawn" shot_colour e2e-09-skin 300,300 "srgb(170,34,102)"
+wait_for "the new skin is not drawn" shot_colour e2e-09-skin "$(point 300 300)" "srgb(170,34,102)"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 key Escape
 end_player
@@ -261,6 +270,20 @@ key Escape
 end_player
 check "dir changed by a session that did not browse" [ "$(cat "$program/dir")" = "$(quote "$long")" ]
 check "sk lost its skin" grep -q "wall.bmp" "$program/sk"
+
+step "under a window manager (openbox) the window opens at its design position too"
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for "openbox did not start" wm_running
+start_player
+# Its client area on the screen, inside the frame openbox has put around it.
+client_at() { xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x "," y }'; }
+check "under openbox the window opened at $(client_at), not at its design position" \
+    [ "$(client_at)" = "11,30" ]
+key Escape
+end_player
+kill "$wm_pid"
 
 check "the player ran dbus-launch" no_bus_started
 echo "e2e: $checks checks passed, 0 failed"
