@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # CPU while a 352x288 MPEG-1 Video-CD-like stream plays, the player beside mpv (software GL) on
-# an X server of its own: the two take turns for BENCH_CPU_PAIRS pairs (7), each settles for 3 s
+# an X server of its own: the two take turns for BENCH_CPU_PAIRS pairs (9), each settles for 3 s
 # and is measured for 10 s; prints each sample, the medians and their ratio.
 #   bench/bench_cpu.sh [build folder]
 # Needs a configured tree (bench_cpu and tembro-player are built here), mpv, ffmpeg, Xvfb and
@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 fixtures=$(realpath tests/fixtures)
-pairs=${BENCH_CPU_PAIRS:-7}
+pairs=${BENCH_CPU_PAIRS:-9}
 cmake --build "$build" --target bench_cpu tembro-player >/dev/null
 for tool in mpv ffmpeg Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "  (needs $tool: scripts/install-deps.sh and apt-get install mpv ffmpeg)"; exit 1; }

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints the figures: start-up, listing, what the screen shows (first
 # Play, Next, the folder loop's gap), the joint between two tracks, memory, CPU and a soak. Each
-# figure is measured beside its reference in the same run. Needs a configured tree (scripts/test.sh
-# builds one; the benchmark programs are built here when they are not yet); installs mpv (the reference) and ffmpeg (the test streams) when they are missing.
-#   bench/run-all.sh [build folder]   (BENCH_SOAK=N sets the soak's advances; 0 skips it;
+# figure is measured beside its reference in the same run. Needs a configured tree
+# (scripts/test.sh makes one; the benchmark programs are built here when they are not yet);
+# installs mpv (the reference) and ffmpeg (the test streams) when they are missing.
+#   bench/run-all.sh [build folder]   (BENCH_RUNS=N sets the start-ups of the start-up timing;
+#                                      BENCH_CPU_PAIRS=N the CPU timing's pairs;
+#                                      BENCH_SOAK=N the soak's advances; 0 skips it;
 #                                      BENCH_SCREEN_RUNS=N the start-ups of the screen timing;
 #                                      BENCH_MEMORY_SECONDS=N the length of the memory loop)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 fixtures=$(realpath tests/fixtures)
-runs=${BENCH_RUNS:-15}
+runs=${BENCH_RUNS:-21}
 work=$(mktemp -d /tmp/tembro-bench.XXXXXX)
 need=()
 command -v mpv >/dev/null || need+=(mpv)
