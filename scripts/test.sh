@@ -48,8 +48,9 @@ phase "sanitizers' tree: build"
 # libraries loaded at run time (the engine and what it brings) have it, and their allocations are
 # suppressed anyway.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
-# Full stacks, so that a leak inside a system library is matched by the suppressions file.
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0:intercept_tls_get_addr=0"
+# Leaks inside the system's own libraries are matched by the suppressions file. The GL suites
+# take full stacks for it (tests/CMakeLists.txt says why); the others unwind fast.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The end-to-end run stays with the plain build: under the sanitizers mpv's first probe of the
 # sound outputs alone outlasts its screenshot checks.
