@@ -10,17 +10,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include <chrono>
 #include <clocale>
-#include <thread>
 
 namespace {
-
-// Threads the engine's libraries leave behind finish exiting a moment after the engine is gone;
-// the leak check at exit must not find one half-way out.
-struct LetThreadsFinish {
-    ~LetThreadsFinish() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
-} letThreadsFinish;
 
 // mpv insists on the C numeric locale; the program sets it in main(), which tests do not run.
 // QApplication's constructor has set the user's locale just before this runs.
