@@ -48,8 +48,11 @@ phase "sanitizers' tree: build"
 # libraries loaded at run time (the engine and what it brings) have it, and their allocations are
 # suppressed anyway.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
-# Leaks inside the system's own libraries are matched by the suppressions file. The GL suites
-# take full stacks for it (tests/CMakeLists.txt says why); the others unwind fast.
+# Leaks inside the system's own libraries are matched by the suppressions file, by the library
+# that made the allocation. Stacks are taken the fast way: the full unwinder at every allocation
+# is slow, and it waited for ever on libgcc's unwinder lock, taken by the thread itself while
+# llvmpipe registered the unwind tables of the code it had just compiled (tests/TestSupport.cpp
+# keeps the GL driver loaded to the leak check, so that its own leaks are still named by it).
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The end-to-end run stays with the plain build: under the sanitizers mpv's first probe of the

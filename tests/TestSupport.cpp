@@ -12,7 +12,39 @@
 
 #include <clocale>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver is unloaded when Qt closes its display, before the leak check at exit: what it
+// keeps for the life of the process would then be recorded at addresses that no library owns,
+// out of the suppressions' reach. So it stays loaded to the end.
+void keepGlDriversLoaded()
+{
+    QList<QByteArray> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const QByteArray name(info->dlpi_name);
+            if (name.endsWith("_dri.so"))
+                static_cast<QList<QByteArray>*>(found)->append(name);
+            return 0;
+        },
+        &drivers);
+    for (const QByteArray& driver : std::as_const(drivers))
+        dlopen(driver.constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// Post routines run as the application object goes, before it closes its display.
+void keepGlDriversLoadedAtTheEnd()
+{
+    qAddPostRoutine(keepGlDriversLoaded);
+}
+Q_COREAPP_STARTUP_FUNCTION(keepGlDriversLoadedAtTheEnd)
+#endif
 
 // mpv insists on the C numeric locale; the program sets it in main(), which tests do not run.
 // QApplication's constructor has set the user's locale just before this runs.

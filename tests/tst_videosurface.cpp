@@ -338,10 +338,6 @@ void TestVideoSurface::keysOfTheWindowOverThePictureInItsOwnWindow()
     QFETCH(QString, size);
     QFETCH(int, displaySize);
     QFETCH(int, afterF);
-    // softpipe (the sanitizers' GL) draws a whole screen so slowly that the window's thread,
-    // drawing, leaves typed keys waiting for seconds; half screen still covers the keys there.
-    if (displaySize == 3 && qgetenv("GALLIUM_DRIVER") == "softpipe")
-        QSKIP("softpipe draws full screen too slowly to type over");
     playVideo();
     form().Drive1->setFocus();
     form().findChild<QAction*>(size)->trigger();
