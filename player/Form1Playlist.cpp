@@ -19,6 +19,16 @@ void Form1::onDriveChanged()
     Dir1->setPath(Drive1->drive());
 }
 
+void Form1::tellPlayerTheDiscs()
+{
+    QList<MountedDisc> discs;
+    for (const Volume& volume : Drive1->volumes()) {
+        if (volume.kind == Volume::Kind::Optical)
+            discs.append({volume.mountPoint, volume.device});
+    }
+    MediaPlayer1->setDiscs(std::move(discs));
+}
+
 void Form1::onFolderChanged()
 {
     File1->setPath(Dir1->path());
