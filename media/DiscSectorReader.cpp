@@ -206,7 +206,7 @@ bool DiscSectorReader::loadSector(int64_t index)
     // end.
     if (++m_failuresInRow >= FailuresInRowToGiveUp || lsn == m_lastSector) {
         qCWarning(lcDisc) << "the disc cannot be read from sector" << lsn - m_failuresInRow + 1;
-        m_failed = true;
+        m_failedFrom = index - m_failuresInRow + 1;
         return false;
     }
     std::memset(m_sector, 0, sizeof m_sector);
@@ -218,7 +218,8 @@ int64_t DiscSectorReader::read(char* buffer, int64_t bytes)
 {
     int64_t done = 0;
     while (done < bytes && m_position < size()) {
-        if (m_failed || m_cancelled || !loadSector(m_position / PayloadBytes))
+        const int64_t index = m_position / PayloadBytes;
+        if (m_cancelled || (failed() && index >= m_failedFrom) || !loadSector(index))
             return done > 0 ? done : -1;
         const int64_t offset = m_position % PayloadBytes;
         const int64_t count = std::min(bytes - done, PayloadBytes - offset);
@@ -226,8 +227,6 @@ int64_t DiscSectorReader::read(char* buffer, int64_t bytes)
         done += count;
         m_position += count;
     }
-    if (done == 0 && (m_failed || m_cancelled))
-        return -1;
     return done;
 }
 

@@ -46,15 +46,15 @@ public:
 
     int64_t size() const { return int64_t(m_lastSector - m_firstSector + 1) * PayloadBytes; }
     int64_t position() const { return m_position; }
-    // Up to `bytes` of the stream from the position on; 0 at its end; -1 once the file has
-    // failed or the reading was cancelled.
+    // Up to `bytes` of the stream from the position on; 0 at its end; -1 at the place the file
+    // failed from, and past it, or once the reading was cancelled.
     int64_t read(char* buffer, int64_t bytes);
     // False, moving nowhere, outside the stream.
     bool seek(int64_t position);
     // Any read under way or to come gives up; safe from any thread.
     void cancel() { m_cancelled = true; }
 
-    bool failed() const { return m_failed; }
+    bool failed() const { return m_failedFrom >= 0; }
     int skippedSectors() const { return m_skipped; }
 
 private:
@@ -78,6 +78,8 @@ private:
     uint8_t m_sector[2336] = {};
     int m_failuresInRow = 0;
     int m_skipped = 0;
-    std::atomic<bool> m_failed = false;
+    // The stream's sector from which on the file failed; -1 while it has not. What lies before
+    // it still reads (mpv reads ahead, then goes back to where it is).
+    int64_t m_failedFrom = -1;
     std::atomic<bool> m_cancelled = false;
 };

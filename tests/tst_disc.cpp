@@ -130,6 +130,7 @@ private Q_SLOTS:
     void damagedImages();
     void protocolOpensOnlyTheNamesTheWindowSet();
     void discTakenOutWhileReadingFailsTheFile();
+    void discFailingPartWayEndsTheFileAsAFailure();
     void playVcdPlaysTheDiscNextAndForward();
     void formatWhitelistHoldsOnTheDisc();
 };
@@ -332,6 +333,28 @@ void TestDisc::discTakenOutWhileReadingFailsTheFile()
     info.close_fn(info.cookie);
     QVERIFY(protocol.endedInFailure(41));
     QVERIFY(!protocol.endedInFailure(41)); // told once
+}
+
+void TestDisc::discFailingPartWayEndsTheFileAsAFailure()
+{
+    // The disc cannot be read past the middle of the stream (taken out, or cut short): mpv
+    // plays what it read, tells an ordinary end, and the player tells a failure.
+    VideoCdImage image;
+    QVERIFY(image.make());
+    const QList<qsizetype> sectors = image.streamSectors(1);
+    QVERIFY(sectors.size() > 10);
+    QFile bin(image.bin);
+    QVERIFY(bin.resize(sectors[sectors.size() / 2] * RawBytes));
+    // Timed, so that what was read plays (untimed, mpv would tell that nothing played).
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}, {"speed", "4"}});
+    MediaPlayer player;
+    player.setDiscs({{image.mountPoint, image.cue}});
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.setFileName(image.mountPoint + "/MPEGAV/AVSEQ01.DAT");
+    QVERIFY(waitForPlayback(player)); // the first half plays
+    QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 15000);
+    QCOMPARE(ends.first().at(0).toInt(), 1); // a failure, not the file's end
+    useFastEngine();
 }
 
 void TestDisc::playVcdPlaysTheDiscNextAndForward()
