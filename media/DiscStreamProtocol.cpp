@@ -19,7 +19,7 @@ constexpr char Scheme[] = "tembro-disc";
 constexpr char Prefix[] = "tembro-disc://";
 // A number is kept until its entry ends; those of loadfiles this far behind the latest are
 // long gone (replaced before mpv opened them).
-constexpr uint64_t RequestsKept = 16;
+constexpr uint64_t RequestsKept = 64;
 
 // One named file opened for mpv: its sectors read raw, or, when the disc holds it as ordinary
 // data, the file as the mount shows it.

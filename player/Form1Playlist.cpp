@@ -84,8 +84,10 @@ void Form1::playVcd()
     Command1->setFocus(Qt::OtherFocusReason);
     // The last drive of the list is taken to be the CD drive.
     Drive1->setCurrentIndex(Drive1->count() - 1);
-    // A Video CD keeps its MPEG streams as .dat files in the MPEGAV folder at its root.
-    Dir1->setPath(Drive1->drive() + QStringLiteral("MPEGAV/"));
+    // A Video CD keeps its MPEG streams as .dat files in the MPEGAV folder at its root. Linux
+    // lists the names of a plain ISO 9660 disc, as a Video CD is, in lower case.
+    if (!Dir1->setPath(Drive1->drive() + QStringLiteral("MPEGAV/")))
+        Dir1->setPath(Drive1->drive() + QStringLiteral("mpegav/"));
     MediaPlayer1->setFileName(fullName(File1->entryName(0)));
     MediaPlayer1->setVisible(true);
     File1->select(0);

@@ -69,6 +69,16 @@ struct VideoCdImage {
     QTemporaryDir dir;
     QString cue, bin, mountPoint;
     QByteArray streams[2];
+    // The names as the mount lists them: a plain ISO 9660 disc's in lower case on Linux.
+    QString folder = QStringLiteral("MPEGAV"), names[2] = {"AVSEQ01.DAT", "AVSEQ02.DAT"};
+
+    void listInLowerCase()
+    {
+        folder = folder.toLower();
+        for (QString& name : names)
+            name = name.toLower();
+    }
+    QString listed(int stream) const { return mountPoint + '/' + folder + '/' + names[stream]; }
 
     bool make()
     {
@@ -88,8 +98,8 @@ struct VideoCdImage {
         if (!vcdimager.waitForFinished(60000) || vcdimager.exitCode() != 0)
             return false;
         mountPoint = dir.filePath(QStringLiteral("mnt"));
-        for (const char* name : {"AVSEQ01.DAT", "AVSEQ02.DAT"})
-            makeFile(mountPoint + "/MPEGAV/" + name, QByteArray(4096, '\xee'));
+        for (int i = 0; i < 2; ++i)
+            makeFile(listed(i), QByteArray(4096, '\xee'));
         return true;
     }
 
@@ -131,6 +141,7 @@ private Q_SLOTS:
     void protocolOpensOnlyTheNamesTheWindowSet();
     void discTakenOutWhileReadingFailsTheFile();
     void discFailingPartWayEndsTheFileAsAFailure();
+    void playVcdPlaysTheDiscNextAndForward_data();
     void playVcdPlaysTheDiscNextAndForward();
     void formatWhitelistHoldsOnTheDisc();
 };
@@ -279,7 +290,7 @@ void TestDisc::protocolOpensOnlyTheNamesTheWindowSet()
     DiscStreamProtocol protocol;
     QVERIFY(protocol.registerWith(api, nullptr));
     protocol.setDiscs({{image.mountPoint, image.cue}});
-    const QString name = image.mountPoint + "/MPEGAV/AVSEQ02.DAT";
+    const QString name = image.listed(1);
 
     // Names on other volumes open as before; a name on the disc gets its loadfile's number.
     QVERIFY(!protocol.urlFor(fixture("tone.dat"), 7));
@@ -316,7 +327,7 @@ void TestDisc::discTakenOutWhileReadingFailsTheFile()
     QVERIFY(protocol.registerWith(api, nullptr));
     protocol.setDiscs({{image.mountPoint, image.cue}});
     const std::optional<QByteArray> url =
-        protocol.urlFor(image.mountPoint + "/MPEGAV/AVSEQ02.DAT", 3);
+        protocol.urlFor(image.listed(1), 3);
     QVERIFY(url);
     protocol.replied(3, 41); // mpv's entry 41
     mpv_stream_cb_info info{};
@@ -350,16 +361,26 @@ void TestDisc::discFailingPartWayEndsTheFileAsAFailure()
     MediaPlayer player;
     player.setDiscs({{image.mountPoint, image.cue}});
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
-    player.setFileName(image.mountPoint + "/MPEGAV/AVSEQ01.DAT");
+    player.setFileName(image.listed(0));
     QVERIFY(waitForPlayback(player)); // the first half plays
     QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 15000);
     QCOMPARE(ends.first().at(0).toInt(), 1); // a failure, not the file's end
     useFastEngine();
 }
 
+void TestDisc::playVcdPlaysTheDiscNextAndForward_data()
+{
+    QTest::addColumn<bool>("lowerCase");
+    QTest::newRow("names in lower case, as Linux lists a plain ISO 9660 disc") << true;
+    QTest::newRow("names in upper case") << false;
+}
+
 void TestDisc::playVcdPlaysTheDiscNextAndForward()
 {
+    QFETCH(bool, lowerCase);
     VideoCdImage image;
+    if (lowerCase)
+        image.listInLowerCase();
     QVERIFY(image.make());
     QTemporaryDir disk;
     FixedVolumeSource volumes(
@@ -372,7 +393,7 @@ void TestDisc::playVcdPlaysTheDiscNextAndForward()
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
 
     QTest::mouseClick(form.Command1, Qt::LeftButton); // Play VCD
-    QCOMPARE(player.FileName(), image.mountPoint + "/MPEGAV/AVSEQ01.DAT");
+    QCOMPARE(player.FileName(), image.listed(0));
     QVERIFY(waitForPlayback(player));
     // The 20 s stream off the image's sectors (the file the mount lists holds no stream).
     QTRY_VERIFY(player.duration() > 19 && player.duration() < 21);
@@ -383,7 +404,7 @@ void TestDisc::playVcdPlaysTheDiscNextAndForward()
     QVERIFY2(landed.last().at(0).toDouble() >= 14.9, qPrintable(landed.last().at(0).toString()));
 
     QTest::mouseClick(form.Command5, Qt::LeftButton); // Next
-    QCOMPARE(player.FileName(), image.mountPoint + "/MPEGAV/AVSEQ02.DAT");
+    QCOMPARE(player.FileName(), image.listed(1));
     QVERIFY(waitForPlayback(player));
     QTRY_VERIFY(player.duration() > 0.5 && player.duration() < 1.5);
     QCOMPARE(form.File1->selectedIndex(), 1);
@@ -415,9 +436,9 @@ void TestDisc::formatWhitelistHoldsOnTheDisc()
     MediaPlayer player;
     player.setDiscs({{image.mountPoint, image.cue}});
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
-    player.setFileName(image.mountPoint + "/MPEGAV/AVSEQ01.DAT"); // untouched: it plays
+    player.setFileName(image.listed(0)); // untouched: it plays
     QVERIFY(waitForPlayback(player));
-    player.setFileName(image.mountPoint + "/MPEGAV/AVSEQ02.DAT");
+    player.setFileName(image.listed(1));
     QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 15000);
     QCOMPARE(ends.first().at(0).toInt(), 1); // could not be played
 }
