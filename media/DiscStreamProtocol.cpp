@@ -85,6 +85,23 @@ private:
     std::shared_ptr<std::atomic<bool>> m_failed;
 };
 
+QString withSeparator(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The disc mounted innermost around `path`, or none.
+const MountedDisc* discHolding(const QList<MountedDisc>& discs, const QString& path)
+{
+    const MountedDisc* holding = nullptr;
+    for (const MountedDisc& disc : discs) {
+        if (!disc.device.isEmpty() && path.startsWith(withSeparator(disc.mountPoint)) &&
+            (!holding || disc.mountPoint.size() > holding->mountPoint.size()))
+            holding = &disc;
+    }
+    return holding;
+}
+
 } // namespace
 
 bool DiscStreamProtocol::registerWith(const MpvLibrary& api, mpv_handle* mpv)
@@ -97,26 +114,17 @@ bool DiscStreamProtocol::registerWith(const MpvLibrary& api, mpv_handle* mpv)
 
 std::optional<QByteArray> DiscStreamProtocol::urlFor(const QString& name, uint64_t request)
 {
-    const QString path = LocalFiles::absolutePath(name);
-    const MountedDisc* disc = nullptr;
     if (!m_registered)
         return std::nullopt;
-    for (const MountedDisc& candidate : m_discs) {
-        const QString root = candidate.mountPoint.endsWith(QLatin1Char('/'))
-                                 ? candidate.mountPoint
-                                 : candidate.mountPoint + QLatin1Char('/');
-        if (!candidate.device.isEmpty() && path.startsWith(root) &&
-            (!disc || candidate.mountPoint.size() > disc->mountPoint.size()))
-            disc = &candidate;
-    }
+    const QString path = LocalFiles::absolutePath(name);
+    const MountedDisc* disc = discHolding(m_discs, path);
     if (!disc)
         return std::nullopt;
-    const QString root = disc->mountPoint.endsWith(QLatin1Char('/')) ? disc->mountPoint.chopped(1)
-                                                                     : disc->mountPoint;
     Named entry;
     entry.name = path;
     entry.device = disc->device;
-    entry.pathOnDisc = LocalFiles::encode(path.mid(root.size()));
+    // From the disc's root on, starting with its separator.
+    entry.pathOnDisc = LocalFiles::encode(path.mid(withSeparator(disc->mountPoint).size() - 1));
     const std::lock_guard lock(m_mutex);
     m_named.erase(m_named.begin(),
                   m_named.lower_bound(request > RequestsKept ? request - RequestsKept : 0));

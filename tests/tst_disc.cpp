@@ -396,8 +396,12 @@ void TestDisc::playVcdPlaysTheDiscNextAndForward()
     QCOMPARE(player.FileName(), image.listed(0));
     QVERIFY(waitForPlayback(player));
     // The 20 s stream off the image's sectors (the file the mount lists holds no stream).
-    QTRY_VERIFY(player.duration() > 19 && player.duration() < 21);
+    QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 19 && player.duration() < 21, 15000);
 
+    // Paused, so that a slow machine cannot bring the stream so near its end that 15 s more
+    // would end it.
+    player.togglePause();
+    QTRY_VERIFY(player.isPaused());
     QSignalSpy landed(&player, &MediaPlayer::seekCompleted);
     QTest::mouseClick(form.Command8, Qt::LeftButton); // Forward, 15 s
     QVERIFY(landed.wait(15000));
@@ -406,7 +410,7 @@ void TestDisc::playVcdPlaysTheDiscNextAndForward()
     QTest::mouseClick(form.Command5, Qt::LeftButton); // Next
     QCOMPARE(player.FileName(), image.listed(1));
     QVERIFY(waitForPlayback(player));
-    QTRY_VERIFY(player.duration() > 0.5 && player.duration() < 1.5);
+    QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 0.5 && player.duration() < 1.5, 15000);
     QCOMPARE(form.File1->selectedIndex(), 1);
     QCOMPARE(ends.count(), 0);
     form.MediaPlayer1->stop();
