@@ -97,6 +97,7 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     // Before anything is restored the lists show the working folder and its volume.
     showFolder({Drive1, Dir1, File1}, LocalFiles::currentFolder());
     connectRoutes();
+    tellPlayerTheDiscs();
     qApp->installEventFilter(this);
     const auto [skin, icon] = builtInPictures.get();
     m_skin = QPixmap::fromImage(skin);

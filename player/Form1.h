@@ -152,6 +152,8 @@ private:
     void connectRoutes();
 
     void onDriveChanged();
+    // The player reads the files on an optical disc from its device.
+    void tellPlayerTheDiscs();
     void onFolderChanged();
     void startEntry();
     void scrollTitle();

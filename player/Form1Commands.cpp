@@ -61,6 +61,7 @@ constexpr CommandRoute commandTable[] = {
 void Form1::connectRoutes()
 {
     connect(Drive1, &DriveList::driveChanged, this, &Form1::onDriveChanged);
+    connect(Drive1, &DriveList::volumesRead, this, &Form1::tellPlayerTheDiscs);
     connect(Dir1, &DirList::pathChanged, this, &Form1::onFolderChanged);
     connect(File1, &FileList::doubleClicked, this, &Form1::startEntry);
     connect(Timer1, &QTimer::timeout, this, &Form1::scrollTitle);

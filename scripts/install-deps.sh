@@ -8,8 +8,11 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev libmpv-dev libfontconfig-dev libx11-dev libxext-dev
   libxtst-dev # the screen benchmark types its keys with XTest
+  libcdio-dev libiso9660-dev # a Video CD's streams, read raw off the disc
   # run: software OpenGL for the video surface, Qt's xcb platform
   libgl1-mesa-dri libqt6gui6 libxkbcommon-x11-0 fonts-liberation2 fonts-dejavu-core
+  # Video CD images for the tests (vcdimager masters them from MPEG-1 fixtures)
+  vcdimager
   # end-to-end run under a virtual display, screenshots
   xvfb xauth xdotool x11-utils imagemagick
   # the installed tree's desktop entry and AppStream metainfo are validated
