@@ -23,10 +23,10 @@ QString decoded(const std::optional<QByteArray>& value, const QString& previous)
 
 } // namespace
 
-Program::Program(const QString& settingsFolder, const VolumeSource& volumes,
+Program::Program(const SettingsFolders& settings, const VolumeSource& volumes,
                  std::function<void()> endProgram)
     : m_window(std::make_unique<Form1>(volumes))
-    , m_settingsFolder(settingsFolder)
+    , m_settings(settings)
     , m_endProgram(std::move(endProgram))
 {
     m_setSkin = std::make_unique<SetSkinCommand>(
@@ -47,7 +47,21 @@ void Program::keepRunningWhenWritesFail()
 
 QString Program::settingsFile(const QString& name) const
 {
-    return m_settingsFolder.isEmpty() ? QString() : m_settingsFolder + QLatin1Char('/') + name;
+    return m_settings.own.isEmpty() ? QString() : m_settings.own + QLatin1Char('/') + name;
+}
+
+// The user's own file wins; where the user has none, the one beside an installed program.
+std::optional<QByteArray> Program::readSettingsFile(const QByteArray& name) const
+{
+    if (!m_settings.own.isEmpty()) {
+        const FolderHandle own = FolderHandle::open(m_settings.own, m_settings.ownTrust);
+        if (auto bytes = SettingsFile::readHead(own, name))
+            return bytes;
+    }
+    if (m_settings.defaults.isEmpty())
+        return std::nullopt;
+    return SettingsFile::readHead(
+        FolderHandle::open(m_settings.defaults, FolderHandle::Trust::AsItIs), name);
 }
 
 // Every step skips its failures: a value whose step failed keeps what it had.
@@ -55,12 +69,12 @@ void Program::runStartupSteps()
 {
     Form1& form = *m_window;
     form.DirFilePath = settingsFile(QStringLiteral("dir"));
-    if (const auto bytes = SettingsFile::readHead(form.DirFilePath)) {
+    if (const auto bytes = readSettingsFile("dir")) {
         SettingsFile::Reader reader(*bytes);
         form.LastFolder = decoded(reader.readValue(), form.LastFolder);
     }
     form.SkinFilePath = settingsFile(QStringLiteral("sk"));
-    if (const auto bytes = SettingsFile::readHead(form.SkinFilePath)) {
+    if (const auto bytes = readSettingsFile("sk")) {
         SettingsFile::Reader reader(*bytes);
         Module1::SkinPath = decoded(reader.readValue(), Module1::SkinPath);
         Module1::SkinFolder = decoded(reader.readValue(), Module1::SkinFolder);
@@ -87,9 +101,9 @@ void Program::exit()
     Form1& form = *m_window;
     decideFolderToSave();
     if (form.StartFolder != form.Dir1->path())
-        save(form.DirFilePath, {LocalFiles::encode(form.LastFolder)});
+        save("dir", {LocalFiles::encode(form.LastFolder)});
     if (Module1::SkinPath != form.StartSkinPath)
-        save(form.SkinFilePath,
+        save("sk",
              {LocalFiles::encode(Module1::SkinPath), LocalFiles::encode(Module1::SkinFolder)});
     // An open chooser closes with the program, with nothing that is pending in it applied.
     m_setSkin->discard();
@@ -104,11 +118,18 @@ void Program::warmUpPlayerAfterFirstFrame()
         std::make_unique<AfterFirstFrame>(*m_window, [this] { m_window->MediaPlayer1->warmUp(); });
 }
 
-void Program::save(const QString& path, const QList<QByteArray>& values) const
+void Program::save(const QByteArray& name, const QList<QByteArray>& values) const
 {
-    // The folder of one's own settings is made only once there is something to keep in it.
-    if (!m_settingsFolder.isEmpty() && LocalFiles::makeFolders(m_settingsFolder))
-        SettingsFile::write(path, values);
+    if (m_settings.own.isEmpty())
+        return;
+    // Judged again here, on the descriptor written through: the folder may have become another's
+    // (or a link) since start-up. A folder of one's own settings is made only once there is
+    // something to keep in it.
+    const bool makeWhenMissing = m_settings.ownTrust != FolderHandle::Trust::AsItIs;
+    const FolderHandle folder = makeWhenMissing
+                                    ? FolderHandle::openOrMake(m_settings.own, m_settings.ownTrust)
+                                    : FolderHandle::open(m_settings.own, m_settings.ownTrust);
+    SettingsFile::write(folder, name, values);
 }
 
 void Program::decideFolderToSave()
