@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,64 @@ public:
     const QString bin, home, config, music;
 };
 
+// ALSA's default device for a child, in a folder of its own (ALSA_CONFIG_PATH): the null device,
+// or one that writes into a FIFO which this process holds open and never reads, as a sound
+// output does that stopped reading (a network sink gone, a hung device): once the FIFO is full,
+// the engine's sound thread waits in a write for ever.
+class SoundDevice {
+public:
+    explicit SoundDevice(bool stopsReading)
+    {
+        const QString fifo = m_folder.path() + "/fifo";
+        if (stopsReading && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0)
+            m_reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        makeFile(configPath(), stopsReading ? "pcm.sink { type null }\n"
+                                              "pcm.!default {\n"
+                                              "    type file\n"
+                                              "    slave.pcm \"sink\"\n"
+                                              "    file \"" +
+                                                  QFile::encodeName(fifo) +
+                                                  "\"\n"
+                                                  "    format \"raw\"\n"
+                                                  "}\n"
+                                            : "pcm.!default { type null }\n");
+    }
+    ~SoundDevice()
+    {
+        if (m_reader >= 0)
+            ::close(m_reader);
+    }
+    bool isValid() const { return m_folder.isValid(); }
+    QString configPath() const { return m_folder.path() + "/asound.conf"; }
+
+private:
+    QTemporaryDir m_folder;
+    int m_reader = -1;
+};
+
+// Whether one of the process's threads waits in a write into a full pipe.
+bool waitsWritingIntoAPipe(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks + '/' + task + "/wchan");
+        if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pipe_write"))
+            return true;
+    }
+    return false;
+}
+
+// The exit child, playing `media` through `device`, its settings in `settings`.
+void startExitChild(QProcess& child, const SoundDevice& device, const QString& settings,
+                    const QString& media, const QStringList& more = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ALSA_CONFIG_PATH", device.configPath());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(EXIT_CHILD, QStringList{settings, media} + more);
+}
+
 } // namespace
 
 class TestStartupExit : public QObject {
@@ -174,6 +233,9 @@ private Q_SLOTS:
     void settingsBesideAnInstalledProgramAreTheDefaults_data();
     void settingsBesideAnInstalledProgramAreTheDefaults();
     void installedCopyReadsTheDefaultsBesideItAndNeverWritesThere();
+    void exitEndsWithinItsDeadlineWhateverTheSoundOutputDoes_data();
+    void exitEndsWithinItsDeadlineWhateverTheSoundOutputDoes();
+    void secondSignalEndsAtOnce();
     void warmUpStepRunsOnceAfterTheFirstFrame_data();
     void warmUpStepRunsOnceAfterTheFirstFrame();
 
@@ -935,6 +997,74 @@ void TestStartupExit::installedCopyReadsTheDefaultsBesideItAndNeverWritesThere()
     QCOMPARE(contents(copy.bin + "/dir"), line(copy.music));
     QCOMPARE(QDir(copy.bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"dir", "settings_child"}));
+}
+
+void TestStartupExit::exitEndsWithinItsDeadlineWhateverTheSoundOutputDoes_data()
+{
+    QTest::addColumn<int>("signalNumber"); // 0: the Exit button
+    QTest::addColumn<bool>("outputStopsReading");
+    const QList<QPair<const char*, int>> routes = {
+        {"the Exit button", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const bool stops : {false, true}) {
+        for (const auto& [route, number] : routes)
+            QTest::addRow("%s, a sound output that %s", route, stops ? "stopped reading" : "plays")
+                << number << stops;
+    }
+}
+
+// A logout's signals end the run as Exit does (the settings saved), and every exit ends the
+// process within its deadline, even with the engine's sound thread stuck in a write that never
+// returns (its teardown would wait for that thread for ever).
+void TestStartupExit::exitEndsWithinItsDeadlineWhateverTheSoundOutputDoes()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, outputStopsReading);
+    const SoundDevice device(outputStopsReading);
+    QVERIFY(device.isValid());
+    QTemporaryDir work;
+    const QString settings = work.path() + "/settings", media = work.path() + "/Music, old";
+    QVERIFY(QDir().mkpath(settings));
+    copyFixture("long.mp3", media + "/long.mp3");
+    QProcess child;
+    startExitChild(child, device, settings, media + "/long.mp3");
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += child.readAllStandardOutput()).contains("playing\n"),
+                             60000);
+    if (outputStopsReading)
+        QTRY_VERIFY_WITH_TIMEOUT(waitsWritingIntoAPipe(child.processId()), 60000);
+    if (signalNumber)
+        QCOMPARE(::kill(pid_t(child.processId()), signalNumber), 0);
+    else
+        child.write("exit\n");
+    QVERIFY2(child.waitForFinished(60000), "the process did not end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(contents(settings + "/dir"), line(media));
+}
+
+// A second signal ends the process at once, even when the window's thread is held up and the
+// first one's Exit cannot run: nothing is saved then.
+void TestStartupExit::secondSignalEndsAtOnce()
+{
+    const SoundDevice device(false);
+    QTemporaryDir work;
+    const QString settings = work.path() + "/settings", media = work.path() + "/Music";
+    QVERIFY(QDir().mkpath(settings));
+    copyFixture("long.mp3", media + "/long.mp3");
+    QProcess child;
+    startExitChild(child, device, settings, media + "/long.mp3", {"hold"});
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += child.readAllStandardOutput()).contains("playing\n"),
+                             60000);
+    // Two kinds, so that neither is merged into the other while both are pending.
+    QCOMPARE(::kill(pid_t(child.processId()), SIGHUP), 0);
+    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QVERIFY2(child.waitForFinished(60000), "the process did not end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    // The status of whichever of the two was handled second.
+    QVERIFY2(child.exitCode() == 128 + SIGTERM || child.exitCode() == 128 + SIGHUP,
+             qPrintable(QString::number(child.exitCode())));
+    QVERIFY(!QFile::exists(settings + "/dir"));
 }
 
 namespace {
