@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libmpv-dev libfontconfig-dev libx11-dev libxext-dev
   libxtst-dev # the screen benchmark types its keys with XTest
   # run: software OpenGL for the video surface, Qt's xcb platform
-  libgl1-mesa-dri libqt6gui6 libxkbcommon-x11-0 fonts-liberation2 fonts-dejavu-core
+  libgl1-mesa-dri libqt6gui6 libqt6concurrent6 libxkbcommon-x11-0 fonts-liberation2 fonts-dejavu-core
   # end-to-end run under a virtual display, screenshots
   xvfb xauth xdotool x11-utils imagemagick
   # the installed tree's desktop entry and AppStream metainfo are validated
