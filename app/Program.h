@@ -43,9 +43,15 @@ public:
 
 private:
     void runStartupSteps();
+    struct SettingsFolderHandles {
+        FolderHandle own;
+        FolderHandle defaults;
+    };
     QString settingsFile(const QString& name) const;
-    std::optional<QByteArray> readSettingsFile(const QByteArray& name) const;
-    void save(const QByteArray& name, const QList<QByteArray>& values) const;
+    SettingsFolderHandles openSettingsFoldersToRead() const;
+    static std::optional<QByteArray> readSettingsFile(const SettingsFolderHandles& folders,
+                                                      const QByteArray& name);
+    FolderHandle openSettingsFolderToWrite() const;
     void decideFolderToSave();
 
     std::unique_ptr<Form1> m_window;
