@@ -7,8 +7,9 @@
 // Where a run keeps `dir` and `sk`.
 struct SettingsFolders {
     SettingsFolders() = default;
-    // A folder of the user's choosing, taken as it is: a copy's own program folder.
-    SettingsFolders(QString folder) // NOLINT: a folder alone is the common case
+    // A folder of the user's choosing, taken as it is: a copy's own program folder. Not
+    // explicit: a folder alone is the common case, and what every test's run is given.
+    SettingsFolders(QString folder)
         : own(std::move(folder))
     {
     }
