@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libmpv-dev libfontconfig-dev libx11-dev libxext-dev
   libxtst-dev # the screen benchmark types its keys with XTest
   # run: software OpenGL for the video surface, Qt's xcb platform
-  libgl1-mesa-dri libqt6gui6 libqt6concurrent6 libxkbcommon-x11-0 fonts-liberation2 fonts-dejavu-core
+  libgl1-mesa-dri libqt6gui6 libxkbcommon-x11-0 fonts-liberation2 fonts-dejavu-core
   # end-to-end run under a virtual display, screenshots
   xvfb xauth xdotool x11-utils imagemagick
   # the installed tree's desktop entry and AppStream metainfo are validated
@@ -17,6 +17,7 @@ packages=(
   # the desktop: MPRIS and the screen saver (libXss's header; a private bus and a real MPRIS
   # client for the tests)
   libxss-dev libxss1 dbus-daemon dbus-bin playerctl
+  libqt6concurrent6 # the cover is read and written off the window's thread
   # the Debian package: cpack's dependency list (dpkg-shlibdeps), lintian, the manual page
   dpkg-dev fakeroot lintian gzip man-db
   # native on Wayland: Qt's Wayland platform, and weston (headless) for the Wayland tests
