@@ -1,3 +1,5 @@
+#include "app/ExitDeadline.h"
+#include "app/ExitSignals.h"
 #include "app/Program.h"
 #include "app/SettingsLocation.h"
 #include "base/LocalFiles.h"
@@ -44,6 +46,9 @@ int main(int argc, char* argv[])
     SystemVolumeSource volumes;
     Program program(SettingsLocation::settingsFolderOfThisRun(LocalFiles::programFolder()), volumes,
                     [] { QCoreApplication::exit(0); });
+    // A logout, `systemctl --user stop` or Ctrl+C: Exit, as from its button.
+    const ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &ExitSignals::received, &program, &Program::exit);
     QApplication::setWindowIcon(program.window().windowIcon());
     fontconfig.join();
     program.warmUpPlayerAfterFirstFrame();
@@ -52,5 +57,10 @@ int main(int argc, char* argv[])
     std::unique_ptr<DesktopIntegration> desktop;
     QTimer::singleShot(0, &program.window(),
                        [&] { desktop = std::make_unique<DesktopIntegration>(program.window()); });
-    return app.exec();
+    const int status = app.exec();
+    // Saved by now. The desktop lets go of the cover, the screen saver and the bus name; the
+    // engine's teardown has a deadline.
+    const auto letGo = [&] { desktop.reset(); };
+    ExitDeadline::begin(program.window(), letGo, status);
+    return status;
 }

@@ -1,6 +1,5 @@
 #include "desktop/MprisService.h"
 
-#include "desktop/EmbeddedCover.h"
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "media/MediaPlayer.h"
@@ -48,6 +47,10 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
     // Also the sign of a stop: the position drops to 0.
     connect(&m_player, &MediaPlayer::positionChanged, this, changed);
     connect(&m_window, &Form1::playlistChanged, this, changed);
+    // A cover comes when it has been written, off the window's thread; one for a file that is no
+    // longer the one playing never does.
+    connect(&m_cover, &MprisCoverFile::shown, this,
+            [this](const QString& url) { announce(m_track.setArtUrl(url)); });
     m_track.startNew(m_player.FileName());
     m_state = stateNow();
 }
@@ -207,7 +210,7 @@ void MprisService::onTrackInfoKnown()
     changed |= m_track.setTags(
         {info.tags.value("title"), info.tags.value("artist"), info.tags.value("album")});
     if (!std::exchange(m_coverRead, true))
-        changed |= m_track.setArtUrl(coverUrlNow());
+        m_cover.showCoverOf(m_track.fileName());
     announce(changed);
 }
 
@@ -222,12 +225,6 @@ void MprisService::onTagsChanged()
 {
     if (m_trackBegan)
         m_player.requestTrackInfo();
-}
-
-QString MprisService::coverUrlNow()
-{
-    const std::optional<EmbeddedCover> cover = EmbeddedCover::fromFile(m_track.fileName());
-    return cover ? m_cover.show(*cover) : QString();
 }
 
 // Where the seek really landed, as the engine tells it: a seek past the end goes on to another

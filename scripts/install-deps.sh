@@ -20,6 +20,7 @@ packages=(
   # the desktop: MPRIS and the screen saver (libXss's header; a private bus and a real MPRIS
   # client for the tests)
   libxss-dev libxss1 dbus-daemon dbus-bin playerctl
+  libqt6concurrent6 # the cover is read and written off the window's thread
   # the Debian package: cpack's dependency list (dpkg-shlibdeps), lintian, the manual page
   dpkg-dev fakeroot lintian gzip man-db
   # native on Wayland: Qt's Wayland platform, and weston (headless) for the Wayland tests

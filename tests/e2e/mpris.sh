@@ -195,6 +195,20 @@ dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tembro_player \
 end_player
 [ -z "$(ls -A "$XDG_CACHE_HOME/tembro-player")" ] || fail "covers left in the cache"
 
+step "a logout's SIGTERM is an Exit: the cover leaves the cache, the name the bus, and the program ends"
+start_player
+pc play
+expect "Sine at 330 Hz" pc metadata xesam:title
+art=$(known pc metadata mpris:artUrl)
+cover=${art#file://}
+[ -f "$cover" ] || fail "no cover file for the tagged file: \"$art\""
+checks=$((checks + 1))
+kill -TERM "$player_pid"
+end_player
+[ ! -e "$cover" ] || fail "the cover was left in the cache after SIGTERM"
+[ -z "$(ls -A "$XDG_CACHE_HOME/tembro-player")" ] || fail "covers left in the cache"
+expect "" bash -c "playerctl --list-all 2>/dev/null | grep -x tembro_player || true"
+
 step "without a session bus the player runs and plays as before, silently"
 cp "$fixtures/tone.avi" "$media/sub/film.avi"
 printf '"%s"\r\n' "$media/sub" >"$program/dir"
