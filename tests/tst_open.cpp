@@ -171,6 +171,7 @@ void TestOpen::cleanup()
 {
     m_program.reset();
     QDir::setCurrent(QDir::tempPath());
+    ::chmod(QFile::encodeName(m_machine->disk + "/locked").constData(), 0700);
     // Qt's removal of the temporary folder cannot name a file whose name is not UTF-8.
     ::unlink(LocalFiles::systemName(m_odd + '/' + rawName("\xff.mp3")).constData());
 }
@@ -354,6 +355,10 @@ void TestOpen::openPath_data()
         << "@disk/empty" << QString()
         << "\"@disk/empty\" holds no file the player plays: it plays .dat, .mp3, .mp2, .avi, "
            ".mpa, .mpe and .wma files.";
+    // Browsing into it opens it too; root reads every folder, so the row needs another user.
+    QTest::newRow("an unreadable folder: it opens, nothing plays")
+        << "@disk/locked"
+        << "@disk/locked" << QString() << "The folder \"@disk/locked\" cannot be read.";
     QTest::newRow("missing") << "@music/gone.mp3"
                              << "@start" << QString() << "\"@music/gone.mp3\" does not exist.";
     QTest::newRow("on a drive that has gone")
@@ -380,6 +385,13 @@ void TestOpen::openPath()
     given = resolve(given), folder = resolve(folder), plays = resolve(plays);
     refusal = resolve(refusal).replace(rawName("\xff"), QChar(0xFFFD));
     Form1& form = m_program->window();
+    if (given.endsWith("/locked")) {
+        if (::geteuid() == 0)
+            QSKIP("root reads every folder");
+        QVERIFY(QDir().mkpath(given));
+        copyFixture("tone.mp3", given + "/a.mp3");
+        QVERIFY(::chmod(QFile::encodeName(given).constData(), 0) == 0);
+    }
     QDir::setCurrent(m_odd); // where a relative name is taken from
     QCOMPARE(form.runRemoteCommand(RemoteCommand::OpenPath, given), refusal);
     QCOMPARE(refusalShown(), refusal);
