@@ -100,9 +100,6 @@ public:
     // plays as Play VCD does, from that disc. Returns why nothing plays, in the user's words
     // (also shown in a message box over the window); empty when it plays.
     QString openPath(const QString& path);
-    // The path a drag carries when it is one this window takes: the first of its URIs, when that
-    // is a local file: URI. Nothing for text, other schemes or other machines' files.
-    static std::optional<QString> droppedPath(const QMimeData& data);
     // Runs the command a remote control (media keys, the desktop) asks for, as its button or
     // the control bar does; `argument` is the command's argument where it takes one. Returns
     // why the command did nothing where it says so (OpenPath); otherwise empty.
@@ -182,6 +179,9 @@ private:
     bool goToFolder(const QString& folder);
     int videoCdDriveAt(const QString& folder) const;
     void showOpenRefusal(const QString& reason);
+    // The path a drag carries when it is one this window takes: the first of its URIs, when that
+    // is a local file: URI. Nothing for text, other schemes or other machines' files.
+    static std::optional<QString> droppedPath(const QMimeData& data);
     void scrollTitle();
     // Label1 shows an entry's name as text: bytes that are not UTF-8 as U+FFFD.
     void showTitle(const QString& entryName);
