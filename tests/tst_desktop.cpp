@@ -1005,8 +1005,8 @@ void TestDesktop::openUri_data()
                                               << "@other/@ff.mp3" << QString();
     QTest::newRow("a folder") << "file://localhost@other"
                               << "@other/b tone.mp3" << QString();
-    QTest::newRow("a file that does not play") << "file://@other/gone.mp3" << QString()
-                                               << "Failed: \"@other/gone.mp3\" does not exist.";
+    QTest::newRow("a file that does not play")
+        << "file://@other/gone.mp3" << QString() << "Failed: \"@other/gone.mp3\" does not exist.";
     QTest::newRow("http") << "http://127.0.0.1/a.mp3" << QString()
                           << "NotSupported: Tembro Player XP opens local files only (file: URIs), "
                              "not http: URIs";
@@ -1030,8 +1030,7 @@ void TestDesktop::openUri()
     QVERIFY(QFile::copy(fixture("long.mp3"), other + "/ff"));
     QCOMPARE(::rename(QFile::encodeName(other + "/ff").constData(), ff.constData()), 0);
     const auto resolve = [&](QString text) {
-        return text.replace("@other", other)
-            .replace("@ff", LocalFiles::decode(QByteArray("\xff")));
+        return text.replace("@other", other).replace("@ff", LocalFiles::decode(QByteArray("\xff")));
     };
     startProgram(m_abc);
     Form1& form = m_program->window();
