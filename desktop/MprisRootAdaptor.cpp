@@ -18,15 +18,19 @@ QString MprisRootAdaptor::desktopEntry() const
     return QStringLiteral("tembro-player");
 }
 
-// What OpenUri accepts: nothing, since the player plays only what its own lists show.
+// What OpenUri accepts: local files and folders.
 QStringList MprisRootAdaptor::supportedUriSchemes() const
 {
-    return {};
+    return {QStringLiteral("file")};
 }
 
+// The desktop entry's MimeType list (resources/tembro-player.desktop), in its order.
 QStringList MprisRootAdaptor::supportedMimeTypes() const
 {
-    return {};
+    return {QStringLiteral("audio/mpeg"),         QStringLiteral("audio/mp2"),
+            QStringLiteral("video/mpeg"),         QStringLiteral("video/x-msvideo"),
+            QStringLiteral("audio/x-ms-wma"),     QStringLiteral("application/x-riff"),
+            QStringLiteral("x-content/video-vcd")};
 }
 
 void MprisRootAdaptor::Raise()

@@ -1,5 +1,6 @@
 #include "desktop/MprisService.h"
 
+#include "base/FileUri.h"
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "media/MediaPlayer.h"
@@ -142,12 +143,37 @@ void MprisService::setPosition(const QDBusObjectPath& trackId, qlonglong positio
     m_window.runRemoteCommand(RemoteCommand::SetPosition, target);
 }
 
-void MprisService::openUri(const QString&)
+// A local file or folder opens as the window's other routes open it: the lists go to its
+// folder and it plays. The caller is told why when nothing plays.
+void MprisService::openUri(const QString& uri)
 {
-    // The program plays what its own lists show, never a name given from outside.
-    if (calledFromDBus())
-        sendErrorReply(QDBusError::NotSupported,
-                       QStringLiteral("Tembro Player XP plays the files its lists show"));
+    const FileUri::LocalPath local = FileUri::toLocalPath(uri.toUtf8());
+    QString refusal;
+    QDBusError::ErrorType error = QDBusError::Failed;
+    switch (local.verdict) {
+    case FileUri::LocalPath::Verdict::Local:
+        refusal = m_window.runRemoteCommand(RemoteCommand::OpenPath, local.path);
+        break;
+    case FileUri::LocalPath::Verdict::OtherScheme:
+        error = QDBusError::NotSupported;
+        refusal =
+            QStringLiteral("Tembro Player XP opens local files only (file: URIs), not %1: URIs")
+                .arg(QString::fromUtf8(local.scheme));
+        break;
+    case FileUri::LocalPath::Verdict::OtherHost:
+        error = QDBusError::NotSupported;
+        refusal = QStringLiteral("Tembro Player XP opens local files only: this file: URI names a "
+                                 "file on another machine");
+        break;
+    case FileUri::LocalPath::Verdict::Malformed:
+        error = QDBusError::InvalidArgs;
+        refusal =
+            QStringLiteral("Not a file: URI of a path (a '?', '#' or '%' in a name is written "
+                           "%3F, %23 or %25)");
+        break;
+    }
+    if (!refusal.isEmpty() && calledFromDBus())
+        sendErrorReply(error, refusal);
 }
 
 QString MprisService::statusNow() const

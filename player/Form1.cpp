@@ -78,6 +78,8 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tembro Player XP"));
     setFixedSize(twipsToPixels(9435), twipsToPixels(5385));
+    // A file or folder dropped anywhere on the window opens (Form1Open.cpp).
+    setAcceptDrops(true);
 
     // Created in stacking order: the labels and the frame on the window's surface first, then
     // the lists, the buttons and the player above them.

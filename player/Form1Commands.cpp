@@ -26,6 +26,7 @@ struct CommandRoute {
     RemoteCommand remote;        // asked for by a remote control (media keys, the desktop)
     void (Form1::*runWithValue)(double) = nullptr; // instead of `run`, for a command's argument
     char pictureKey = 0; // typed while the picture has a window of its own
+    QString (Form1::*runWithPath)(const QString&) = nullptr; // instead of `run`, for a path
 };
 
 // Typed letters are compared in this order: v, p, d, w, r, n, f, a, s.
@@ -54,6 +55,8 @@ constexpr CommandRoute commandTable[] = {
     {nullptr, nullptr, nullptr, 0, false, RemoteCommand::Seek, &Form1::seekRelative},
     {nullptr, nullptr, nullptr, 0, false, RemoteCommand::SetPosition, &Form1::setPosition},
     {nullptr, nullptr, nullptr, 0, false, RemoteCommand::Volume, &Form1::setVolume},
+    // A path handed over by the command line, the file manager, a drop or the desktop.
+    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::OpenPath, nullptr, 0, &Form1::openPath},
 };
 
 } // namespace
@@ -79,19 +82,26 @@ void Form1::connectRoutes()
     }
 }
 
-void Form1::runRemoteCommand(RemoteCommand command, double value)
+QString Form1::runRemoteCommand(RemoteCommand command, const RemoteArgument& argument)
 {
     if (command == RemoteCommand::None)
-        return;
+        return {};
     for (const CommandRoute& route : commandTable) {
         if (route.remote != command)
             continue;
-        if (route.runWithValue)
-            (this->*route.runWithValue)(value);
-        else
+        // An argument of the wrong kind asks for nothing.
+        if (route.runWithPath) {
+            if (const auto* path = std::get_if<QString>(&argument))
+                return (this->*route.runWithPath)(*path);
+        } else if (route.runWithValue) {
+            if (const auto* value = std::get_if<double>(&argument))
+                (this->*route.runWithValue)(*value);
+        } else {
             (this->*route.run)();
-        return;
+        }
+        return {};
     }
+    return {};
 }
 
 bool Form1::wouldAct(RemoteCommand command) const
@@ -104,6 +114,7 @@ bool Form1::wouldAct(RemoteCommand command) const
         return !MediaPlayer1->FileName().isEmpty() || File1->count() > 0;
     case RemoteCommand::Exit:
     case RemoteCommand::Volume:
+    case RemoteCommand::OpenPath:
         return true;
     case RemoteCommand::PlayPause:
         return wouldAct(RemoteCommand::Play);

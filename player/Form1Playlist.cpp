@@ -83,7 +83,12 @@ void Form1::playVcd()
 {
     Command1->setFocus(Qt::OtherFocusReason);
     // The last drive of the list is taken to be the CD drive.
-    Drive1->setCurrentIndex(Drive1->count() - 1);
+    playVideoCd(Drive1->count() - 1);
+}
+
+void Form1::playVideoCd(int drive)
+{
+    Drive1->setCurrentIndex(drive);
     // A Video CD keeps its MPEG streams as .dat files in the MPEGAV folder at its root. Linux
     // lists the names of a plain ISO 9660 disc, as a Video CD is, in lower case.
     if (!Dir1->setPath(Drive1->drive() + QStringLiteral("MPEGAV/")))

@@ -17,6 +17,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   # the installed tree's desktop entry and AppStream metainfo are validated
   desktop-file-utils appstream
+  # the desktop's openers and its types of files, for the entry's route (xdg-open uses file)
+  xdg-utils libglib2.0-bin shared-mime-info file
   # the desktop: MPRIS and the screen saver (libXss's header; a private bus and a real MPRIS
   # client for the tests)
   libxss-dev libxss1 dbus-daemon dbus-bin playerctl

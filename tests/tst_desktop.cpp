@@ -50,6 +50,19 @@ const QString RootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
+// The MimeType list of the desktop entry the program installs.
+QStringList desktopEntryTypes()
+{
+    QFile entry(QStringLiteral(TEMBRO_FIXTURES "/../../resources/tembro-player.desktop"));
+    if (!entry.open(QIODevice::ReadOnly))
+        qFatal("no desktop entry");
+    for (const QByteArray& line : entry.readAll().split('\n')) {
+        if (line.startsWith("MimeType="))
+            return QString::fromUtf8(line.mid(9)).split(';', Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
 // A desktop's screen saver service, as small as it gets: it hands out cookies and takes them
 // back, and tells which are still out.
 class FakeScreenSaver : public QObject {
@@ -169,7 +182,8 @@ private Q_SLOTS:
     void forwardPastTheEndTellsNoSeek();
     void gaplessAdvanceTellsTheNewLengthOnly();
     void volumeFromTheDesktop();
-    void openUriIsRefused();
+    void openUri_data();
+    void openUri();
     void loopAndShuffleWritesAreIgnored_data();
     void loopAndShuffleWritesAreIgnored();
     void commandsThatWouldDoNothingAreOff();
@@ -355,9 +369,9 @@ void TestDesktop::identityOnTheBus()
     QCOMPARE(property(RootInterface, "CanRaise").toBool(), true);
     QCOMPARE(property(RootInterface, "CanQuit").toBool(), true);
     QCOMPARE(property(RootInterface, "HasTrackList").toBool(), false);
-    // OpenUri accepts nothing, and says so.
-    QCOMPARE(property(RootInterface, "SupportedUriSchemes").toStringList(), QStringList());
-    QCOMPARE(property(RootInterface, "SupportedMimeTypes").toStringList(), QStringList());
+    // OpenUri takes local files, of the types the desktop entry offers the player for.
+    QCOMPARE(property(RootInterface, "SupportedUriSchemes").toStringList(), QStringList{"file"});
+    QCOMPARE(property(RootInterface, "SupportedMimeTypes").toStringList(), desktopEntryTypes());
     QCOMPARE(property(PlayerInterface, "PlaybackStatus").toString(), QStringLiteral("Stopped"));
     QCOMPARE(property(PlayerInterface, "Rate").toDouble(), 1.0);
     QCOMPARE(property(PlayerInterface, "MinimumRate").toDouble(), 1.0);
@@ -389,8 +403,8 @@ void TestDesktop::everyPropertyAndSignalInEachState_data()
         {&RootInterface, "HasTrackList", {no}},
         {&RootInterface, "Identity", {QString("Tembro Player XP")}},
         {&RootInterface, "DesktopEntry", {QString("tembro-player")}},
-        {&RootInterface, "SupportedUriSchemes", {QStringList()}},
-        {&RootInterface, "SupportedMimeTypes", {QStringList()}},
+        {&RootInterface, "SupportedUriSchemes", {QStringList{"file"}}},
+        {&RootInterface, "SupportedMimeTypes", {desktopEntryTypes()}},
         {&PlayerInterface,
          "PlaybackStatus",
          {QString("Stopped"), QString("Playing"), QString("Paused"), QString("Stopped"),
@@ -1171,14 +1185,63 @@ void TestDesktop::volumeFromTheDesktop()
     QTRY_COMPARE(property(PlayerInterface, "Volume").toDouble(), 1.0);
 }
 
-void TestDesktop::openUriIsRefused()
+// A local file or folder opens as the window's other routes open it; anything else is refused
+// with the reason.
+void TestDesktop::openUri_data()
 {
+    QTest::addColumn<QString>("uri"); // @other: a folder beside the one shown; @ff: byte 0xff
+    QTest::addColumn<QString>("plays");
+    QTest::addColumn<QString>("error"); // the D-Bus error's name, after its common prefix
+    QTest::newRow("a file") << "file://@other/b%20tone.mp3"
+                            << "@other/b tone.mp3" << QString();
+    QTest::newRow("a name that is not UTF-8") << "file://@other/%FF.mp3"
+                                              << "@other/@ff.mp3" << QString();
+    QTest::newRow("a folder") << "file://localhost@other"
+                              << "@other/b tone.mp3" << QString();
+    QTest::newRow("a file that does not play")
+        << "file://@other/gone.mp3" << QString() << "Failed: \"@other/gone.mp3\" does not exist.";
+    QTest::newRow("http") << "http://127.0.0.1/a.mp3" << QString()
+                          << "NotSupported: Tembro Player XP opens local files only (file: URIs), "
+                             "not http: URIs";
+    QTest::newRow("another machine") << "file://server/a.mp3" << QString()
+                                     << "NotSupported: Tembro Player XP opens local files only: "
+                                        "this file: URI names a file on another machine";
+    QTest::newRow("a path, not a URI")
+        << "@other/b tone.mp3" << QString()
+        << "InvalidArgs: Not a file: URI of a path (a '?', '#' or '%' in a name is written %3F, "
+           "%23 or %25)";
+}
+
+void TestDesktop::openUri()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, plays);
+    QFETCH(QString, error);
+    const QString other = m_machine->disk + "/other";
+    copyFixture("long.mp3", other + "/b tone.mp3");
+    const QByteArray ff = QFile::encodeName(other) + "/\xff.mp3";
+    QVERIFY(QFile::copy(fixture("long.mp3"), other + "/ff"));
+    QCOMPARE(::rename(QFile::encodeName(other + "/ff").constData(), ff.constData()), 0);
+    const auto resolve = [&](QString text) {
+        return text.replace("@other", other).replace("@ff", LocalFiles::decode(QByteArray("\xff")));
+    };
     startProgram(m_abc);
-    const QDBusMessage reply =
-        call(PlayerInterface, "OpenUri", {QStringLiteral("file:///etc/passwd")});
-    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
-    QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
-    QCOMPARE(m_program->window().MediaPlayer1->FileName(), QString());
+    Form1& form = m_program->window();
+    const QDBusMessage reply = call(PlayerInterface, "OpenUri", {resolve(uri)});
+    ::unlink(ff.constData()); // beyond Qt's removal of the temporary folder
+    if (error.isEmpty()) {
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    } else {
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName().section('.', -1) + ": " + reply.errorMessage(), resolve(error));
+    }
+    QCOMPARE(form.MediaPlayer1->FileName(), resolve(plays));
+    QCOMPARE(form.Dir1->path(), plays.isEmpty() ? m_abc : other);
+    if (!plays.isEmpty()) {
+        const QString url = "file://" + LocalFiles::encode(resolve(plays)).toPercentEncoding("/");
+        QTRY_COMPARE(mapOf(property(PlayerInterface, "Metadata")).value("xesam:url").toString(),
+                     url);
+    }
 }
 
 void TestDesktop::loopAndShuffleWritesAreIgnored_data()
