@@ -207,6 +207,9 @@ echo "== 4b. memory looping a mixed folder of 2 s files beside mpv looping it, R
 echo "== 5. CPU while playing that stream, beside mpv, taking turns on an X server of their own"
 bench/bench_cpu.sh "$build"
 
+echo "== 5b. exit while a file plays: the window's closing, and the process's end after it"
+"$build/bench/bench_exit" "$build/tembro-player" "$work/media" 5 2>/dev/null | sed 's/^/  /'
+
 soak=${BENCH_SOAK:-10000}
 if [ "$soak" -gt 0 ]; then
     echo "== 6. soak"

@@ -38,9 +38,16 @@ QString DirList::normalized(const QString& folder) const
 // Read once, not for every folder: asking the system for its volumes looks at every mount.
 void DirList::readVolumeRoots()
 {
+    m_volumeList = m_volumes.volumes();
     m_volumeRoots.clear();
-    for (const Volume& volume : m_volumes.volumes())
+    for (const Volume& volume : m_volumeList)
         m_volumeRoots.append(volume.designation());
+}
+
+Volume DirList::volumeOfPath() const
+{
+    const int index = volumeIndexForPath(m_volumeList, m_path);
+    return index < 0 ? Volume() : m_volumeList[index];
 }
 
 bool DirList::setPath(const QString& folder)
@@ -53,6 +60,7 @@ bool DirList::setPath(const QString& folder)
     if (target == m_path)
         return true;
     m_path = target;
+    m_pathVolume = volumeOfPath();
     rebuild();
     Q_EMIT pathChanged();
     return true;
@@ -65,10 +73,15 @@ void DirList::refresh()
     QString folder = LocalFiles::absolutePath(m_path);
     while (!folder.isEmpty() && !LocalFiles::isFolder(folder))
         folder = LocalFiles::parentFolder(folder);
-    if (!folder.isEmpty() && normalized(folder) != m_path)
+    if (!folder.isEmpty() && normalized(folder) != m_path) {
         setPath(folder);
-    else
+    } else if (!volumeOfPath().sameMount(m_pathVolume)) {
+        m_pathVolume = volumeOfPath();
         rebuild();
+        Q_EMIT pathChanged();
+    } else {
+        rebuild();
+    }
 }
 
 void DirList::rebuild()

@@ -30,6 +30,7 @@ void FileList::setPath(const QString& folder)
 {
     m_path = folder;
     DirectoryScan scan = scanDirectory(folder, ScanWhat::Files);
+    m_readable = scan.readable;
     std::vector<QByteArray> matching;
     matching.reserve(scan.files.size());
     for (QByteArray& name : scan.files) {

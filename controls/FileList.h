@@ -17,6 +17,8 @@ public:
     // Reads `folder` again and lists its matching files; an unreadable folder lists nothing.
     void setPath(const QString& folder);
     QString path() const { return m_path; }
+    // Whether the folder could be read when it was last listed.
+    bool readable() const { return m_readable; }
 
     int count() const { return static_cast<int>(m_model.names().size()); }
     // The bare name of entry i, every byte kept (LocalFiles); empty text at or past the end and
@@ -41,4 +43,5 @@ private:
     FileListModel m_model;
     NamePattern m_pattern;
     QString m_path;
+    bool m_readable = false;
 };

@@ -4,6 +4,22 @@
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
 
+namespace {
+
+void followMounts(const FolderBrowser& browser)
+{
+    const QString drive = browser.drives->drive();
+    browser.drives->refresh();
+    browser.folders->refresh();
+    if (browser.drives->drive() == drive)
+        return;
+    // Not a change of drive the user made: the folder list stays where it is.
+    const QSignalBlocker quiet(browser.drives);
+    browser.drives->setDrive(browser.drives->driveForPath(browser.folders->path()));
+}
+
+} // namespace
+
 FolderBrowser makeFolderBrowser(QWidget* parent, const VolumeSource& volumes,
                                 const FolderBrowserGeometry& geometry, const QString& pattern)
 {
@@ -16,6 +32,8 @@ FolderBrowser makeFolderBrowser(QWidget* parent, const VolumeSource& volumes,
     browser.files->setObjectName(QStringLiteral("File1"));
     browser.files->setGeometry(geometry.files);
     browser.files->setPattern(pattern);
+    QObject::connect(browser.drives, &DriveList::mountsChanged, browser.drives,
+                     [browser] { followMounts(browser); });
     return browser;
 }
 

@@ -50,11 +50,18 @@ const Property table[] = {
      [](const Sources&) { return QVariant(QStringLiteral("Tembro Player XP")); }},
     {&root, "DesktopEntry", Told::WhenChanged,
      [](const Sources&) { return QVariant(QStringLiteral("tembro-player")); }},
-    // What OpenUri accepts: nothing, since the player plays only what its own lists show.
+    // What OpenUri accepts: local files and folders.
     {&root, "SupportedUriSchemes", Told::WhenChanged,
-     [](const Sources&) { return QVariant(QStringList()); }},
+     [](const Sources&) { return QVariant(QStringList{QStringLiteral("file")}); }},
+    // The desktop entry's MimeType list (resources/tembro-player.desktop), in its order.
     {&root, "SupportedMimeTypes", Told::WhenChanged,
-     [](const Sources&) { return QVariant(QStringList()); }},
+     [](const Sources&) {
+         return QVariant(
+             QStringList{QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp2"),
+                         QStringLiteral("video/mpeg"), QStringLiteral("video/x-msvideo"),
+                         QStringLiteral("audio/x-ms-wma"), QStringLiteral("application/x-riff"),
+                         QStringLiteral("x-content/video-vcd")});
+     }},
     {&player, "PlaybackStatus", Told::WhenChanged, playbackStatus},
     {&player, "LoopStatus", Told::WhenChanged,
      [](const Sources&) { return QVariant(QStringLiteral("Playlist")); }},

@@ -1,6 +1,6 @@
 #include "desktop/MprisService.h"
 
-#include "desktop/EmbeddedCover.h"
+#include "base/FileUri.h"
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "media/MediaPlayer.h"
@@ -43,6 +43,12 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
     // Also the sign of a stop: the position drops to 0.
     connect(&m_player, &MediaPlayer::positionChanged, this, changed);
     connect(&m_window, &Form1::playlistChanged, this, changed);
+    // A cover comes when it has been written, off the window's thread; one for a file that is no
+    // longer the one playing never does.
+    connect(&m_cover, &MprisCoverFile::shown, this, [this](const QString& url) {
+        m_track.setArtUrl(url);
+        announce();
+    });
     m_track.startNew(m_player.FileName());
     m_published.update(); // nothing told yet: the desktop asks
 }
@@ -134,12 +140,37 @@ void MprisService::setPosition(const QDBusObjectPath& trackId, qlonglong positio
     m_window.runRemoteCommand(RemoteCommand::SetPosition, target);
 }
 
-void MprisService::openUri(const QString&)
+// A local file or folder opens as the window's other routes open it: the lists go to its
+// folder and it plays. The caller is told why when nothing plays.
+void MprisService::openUri(const QString& uri)
 {
-    // The program plays what its own lists show, never a name given from outside.
-    if (calledFromDBus())
-        sendErrorReply(QDBusError::NotSupported,
-                       QStringLiteral("Tembro Player XP plays the files its lists show"));
+    const FileUri::LocalPath local = FileUri::toLocalPath(uri.toUtf8());
+    QString refusal;
+    QDBusError::ErrorType error = QDBusError::Failed;
+    switch (local.verdict) {
+    case FileUri::LocalPath::Verdict::Local:
+        refusal = m_window.runRemoteCommand(RemoteCommand::OpenPath, local.path);
+        break;
+    case FileUri::LocalPath::Verdict::OtherScheme:
+        error = QDBusError::NotSupported;
+        refusal =
+            QStringLiteral("Tembro Player XP opens local files only (file: URIs), not %1: URIs")
+                .arg(QString::fromUtf8(local.scheme));
+        break;
+    case FileUri::LocalPath::Verdict::OtherHost:
+        error = QDBusError::NotSupported;
+        refusal = QStringLiteral("Tembro Player XP opens local files only: this file: URI names a "
+                                 "file on another machine");
+        break;
+    case FileUri::LocalPath::Verdict::Malformed:
+        error = QDBusError::InvalidArgs;
+        refusal =
+            QStringLiteral("Not a file: URI of a path (a '?', '#' or '%' in a name is written "
+                           "%3F, %23 or %25)");
+        break;
+    }
+    if (!refusal.isEmpty() && calledFromDBus())
+        sendErrorReply(error, refusal);
 }
 
 void MprisService::setVolume(double volume)
@@ -176,7 +207,7 @@ void MprisService::onTrackInfoKnown()
     m_track.setTags(
         {info.tags.value("title"), info.tags.value("artist"), info.tags.value("album")});
     if (!std::exchange(m_coverRead, true))
-        m_track.setArtUrl(coverUrlNow());
+        m_cover.showCoverOf(m_track.fileName());
     announce();
 }
 
@@ -193,12 +224,6 @@ void MprisService::onTagsChanged()
 {
     if (m_trackBegan)
         m_player.requestTrackInfo();
-}
-
-QString MprisService::coverUrlNow()
-{
-    const std::optional<EmbeddedCover> cover = EmbeddedCover::fromFile(m_track.fileName());
-    return cover ? m_cover.show(*cover) : QString();
 }
 
 // Where the seek really landed, as the engine tells it: a seek past the end goes on to another

@@ -59,7 +59,6 @@ private:
     void onDurationChanged(double seconds);
     void onTagsChanged();
     void onTrackInfoKnown();
-    QString coverUrlNow();
     void onSeekCompleted(double seconds);
     // Tells the desktop, in one PropertiesChanged, what differs from what it was told last.
     void announce();

@@ -145,6 +145,7 @@ void MediaPlayer::adoptEngine(std::unique_ptr<MpvEngine> engine)
         return;
     }
     m_engine = std::move(engine);
+    m_discs.registerWith(m_engine->api(), m_engine->handle());
     // The queued entry is opened while the current one ends, and its sound joins on without a
     // pause.
     m_engine->setString("prefetch-playlist", "yes");
@@ -314,8 +315,13 @@ void MediaPlayer::runStep(const PlaybackSession::Step& step)
 void MediaPlayer::loadFile(const PlaybackSession::Step& step, bool replace)
 {
     m_lastSentRequest = step.request;
-    std::optional<QByteArray> url;
-    if (replace) {
+    std::optional<QByteArray> url = m_discs.urlFor(step.name, step.request);
+    if (url) {
+        // On a disc: mpv reads it through the player's own protocol, which opens it itself.
+        if (replace)
+            m_files.leftPlaylist(step.request);
+        m_files.addByName(step.request);
+    } else if (replace) {
         m_files.leftPlaylist(step.request);
         m_files.addByName(step.request);
         // Checked to be a regular file just now, and opened by mpv at once. Always an absolute
@@ -529,7 +535,9 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         m_files.entryOpened(end.playlist_entry_id);
         m_files.entryEnded(end.playlist_entry_id);
         repaintVideo();
-        run(m_session.handle(Event::ended(end.playlist_entry_id, endReason(end.reason))));
+        const bool discFailed = m_discs.endedInFailure(end.playlist_entry_id);
+        run(m_session.handle(Event::ended(end.playlist_entry_id,
+                                          discFailed ? Event::Error : endReason(end.reason))));
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE:
@@ -546,6 +554,7 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         if (event.reply_userdata != 0) {
             const std::optional<qint64> id = MpvEngine::loadedEntryId(event);
             m_files.replied(event.reply_userdata, id);
+            m_discs.replied(event.reply_userdata, id);
             run(m_session.handle(Event::replied(event.reply_userdata, id)));
         }
         break;

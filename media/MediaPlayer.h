@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "media/DiscStreamProtocol.h"
 #include "media/EntryFiles.h"
 #include "media/PlaybackSession.h"
 
@@ -41,6 +42,9 @@ public:
 
     // Options added to every engine created after the call (tests: ao=null, untimed=yes).
     static void setExtraEngineOptions(QList<QPair<QByteArray, QByteArray>> options);
+
+    // The optical discs mounted now: the files on them are read from their device.
+    void setDiscs(QList<MountedDisc> discs) { m_discs.setDiscs(std::move(discs)); }
 
     // Setting a name opens and plays it at once; "" stops and leaves nothing loaded.
     QString FileName() const;
@@ -142,6 +146,7 @@ private:
 
     PlaybackSession m_session;
     EntryFiles m_files; // closed after the engine has gone (see the destructor)
+    DiscStreamProtocol m_discs; // mpv's until the engine has gone
     uint64_t m_lastSentRequest = 0;
     qint64 m_startedEntryId = -1; // the entry whose start mpv reported last
     QString m_fileName;           // set while there is no engine to play it

@@ -52,6 +52,7 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.renderGetInfo, "mpv_render_context_get_info");
     ok &= resolve(handle, lib.renderReportSwap, "mpv_render_context_report_swap");
     ok &= resolve(handle, lib.renderSetUpdateCallback, "mpv_render_context_set_update_callback");
+    ok &= resolve(handle, lib.streamCbAddRo, "mpv_stream_cb_add_ro");
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
+#include <mpv/stream_cb.h>
 
 // libmpv, loaded at run time: linking it would load its ~230 libraries before main() and delay
 // the window's first appearance. Only this folder includes the mpv headers.
@@ -28,6 +29,7 @@ struct MpvLibrary {
     decltype(&mpv_render_context_get_info) renderGetInfo = nullptr;
     decltype(&mpv_render_context_report_swap) renderReportSwap = nullptr;
     decltype(&mpv_render_context_set_update_callback) renderSetUpdateCallback = nullptr;
+    decltype(&mpv_stream_cb_add_ro) streamCbAddRo = nullptr;
 
     // The library, loaded and resolved on first use; nullptr when it cannot be loaded or speaks
     // another major version of the client API than the headers this program was built with.

@@ -78,6 +78,8 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tembro Player XP"));
     setFixedSize(twipsToPixels(9435), twipsToPixels(5385));
+    // A file or folder dropped anywhere on the window opens (Form1Open.cpp).
+    setAcceptDrops(true);
 
     // Created in stacking order: the labels and the frame on the window's surface first, then
     // the lists, the buttons and the player above them.
@@ -97,6 +99,7 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     // Before anything is restored the lists show the working folder and its volume.
     showFolder({Drive1, Dir1, File1}, LocalFiles::currentFolder());
     connectRoutes();
+    tellPlayerTheDiscs();
     qApp->installEventFilter(this);
     const auto [skin, icon] = builtInPictures.get();
     m_skin = QPixmap::fromImage(skin);

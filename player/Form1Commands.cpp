@@ -26,6 +26,7 @@ struct CommandRoute {
     char letter = 0;                               // typed while the window is active
     bool onEscape = false;                         // Esc clicks the button
     char pictureKey = 0; // typed while the picture has a window of its own
+    QString (Form1::*runWithPath)(const QString&) = nullptr; // instead of `run`, for a path
     ControlBar::Request bar = ControlBar::Request::None; // asked for by the player's control bar
     RemoteCommand remote = RemoteCommand::None; // asked for by a remote control (the desktop)
     // Whether the command would do anything now, as a remote control is told; none: always.
@@ -102,6 +103,8 @@ constexpr CommandRoute commandTable[] = {
     {.runWithValue = &Form1::setVolume,
      .bar = ControlBar::Request::Volume,
      .remote = RemoteCommand::Volume},
+    // A path handed over by the command line, the file manager, a drop or the desktop.
+    {.runWithPath = &Form1::openPath, .remote = RemoteCommand::OpenPath},
 };
 
 template <typename Key> const CommandRoute* routeFor(Key CommandRoute::*column, Key key)
@@ -113,14 +116,22 @@ template <typename Key> const CommandRoute* routeFor(Key CommandRoute::*column, 
     return nullptr;
 }
 
-void runRoute(Form1& window, const CommandRoute* route, double value)
+// Returns why the command did nothing where it says so (a path that does not play).
+QString runRoute(Form1& window, const CommandRoute* route, const RemoteArgument& argument)
 {
     if (!route)
-        return;
-    if (route->runWithValue)
-        (window.*route->runWithValue)(value);
-    else
+        return {};
+    // An argument of the wrong kind asks for nothing.
+    if (route->runWithPath) {
+        if (const auto* path = std::get_if<QString>(&argument))
+            return (window.*route->runWithPath)(*path);
+    } else if (route->runWithValue) {
+        if (const auto* value = std::get_if<double>(&argument))
+            (window.*route->runWithValue)(*value);
+    } else {
         (window.*route->run)();
+    }
+    return {};
 }
 
 } // namespace
@@ -128,6 +139,7 @@ void runRoute(Form1& window, const CommandRoute* route, double value)
 void Form1::connectRoutes()
 {
     connect(Drive1, &DriveList::driveChanged, this, &Form1::onDriveChanged);
+    connect(Drive1, &DriveList::volumesRead, this, &Form1::tellPlayerTheDiscs);
     connect(Dir1, &DirList::pathChanged, this, &Form1::onFolderChanged);
     connect(File1, &FileList::doubleClicked, this, &Form1::startEntry);
     connect(Timer1, &QTimer::timeout, this, &Form1::scrollTitle);
@@ -146,10 +158,11 @@ void Form1::connectRoutes()
     }
 }
 
-void Form1::runRemoteCommand(RemoteCommand command, double value)
+QString Form1::runRemoteCommand(RemoteCommand command, const RemoteArgument& argument)
 {
-    if (command != RemoteCommand::None)
-        runRoute(*this, routeFor(&CommandRoute::remote, command), value);
+    if (command == RemoteCommand::None)
+        return {};
+    return runRoute(*this, routeFor(&CommandRoute::remote, command), argument);
 }
 
 void Form1::runBarRequest(ControlBar::Request request, double value)
