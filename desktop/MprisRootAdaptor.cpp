@@ -8,29 +8,9 @@ MprisRootAdaptor::MprisRootAdaptor(MprisService* service)
 {
 }
 
-QString MprisRootAdaptor::identity() const
+QVariant MprisRootAdaptor::published(const char* name) const
 {
-    return QStringLiteral("Tembro Player XP");
-}
-
-QString MprisRootAdaptor::desktopEntry() const
-{
-    return QStringLiteral("tembro-player");
-}
-
-// What OpenUri accepts: local files and folders.
-QStringList MprisRootAdaptor::supportedUriSchemes() const
-{
-    return {QStringLiteral("file")};
-}
-
-// The desktop entry's MimeType list (resources/tembro-player.desktop), in its order.
-QStringList MprisRootAdaptor::supportedMimeTypes() const
-{
-    return {QStringLiteral("audio/mpeg"),         QStringLiteral("audio/mp2"),
-            QStringLiteral("video/mpeg"),         QStringLiteral("video/x-msvideo"),
-            QStringLiteral("audio/x-ms-wma"),     QStringLiteral("application/x-riff"),
-            QStringLiteral("x-content/video-vcd")};
+    return m_service.published(QLatin1String(name));
 }
 
 void MprisRootAdaptor::Raise()

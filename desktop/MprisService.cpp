@@ -19,12 +19,6 @@ const QString MprisService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2
 namespace {
 
 constexpr double MicrosecondsPerSecond = 1e6;
-const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-
-qlonglong toMicroseconds(double seconds)
-{
-    return static_cast<qlonglong>(std::llround(seconds * MicrosecondsPerSecond));
-}
 
 } // namespace
 
@@ -32,6 +26,7 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
     : m_window(window)
     , m_player(*window.MediaPlayer1)
     , m_bus(std::move(bus))
+    , m_published({window, m_player, m_track})
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
@@ -50,10 +45,12 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
     connect(&m_window, &Form1::playlistChanged, this, changed);
     // A cover comes when it has been written, off the window's thread; one for a file that is no
     // longer the one playing never does.
-    connect(&m_cover, &MprisCoverFile::shown, this,
-            [this](const QString& url) { announce(m_track.setArtUrl(url)); });
+    connect(&m_cover, &MprisCoverFile::shown, this, [this](const QString& url) {
+        m_track.setArtUrl(url);
+        announce();
+    });
     m_track.startNew(m_player.FileName());
-    m_state = stateNow();
+    m_published.update(); // nothing told yet: the desktop asks
 }
 
 MprisService::~MprisService()
@@ -176,33 +173,6 @@ void MprisService::openUri(const QString& uri)
         sendErrorReply(error, refusal);
 }
 
-QString MprisService::statusNow() const
-{
-    // Asked on every step of the position: only what the player knows, never the engine.
-    if (m_player.isPlaying())
-        return QStringLiteral("Playing");
-    if (m_player.isPaused() && m_player.playbackBegun())
-        return QStringLiteral("Paused");
-    return QStringLiteral("Stopped");
-}
-
-MprisService::State MprisService::stateNow() const
-{
-    State state;
-    state.status = statusNow();
-    state.volume = m_player.volume() / 100.0;
-    state.canSeek = m_window.wouldAct(RemoteCommand::Seek);
-    state.canGoNext = m_window.wouldAct(RemoteCommand::Next);
-    state.canGoPrevious = m_window.wouldAct(RemoteCommand::Previous);
-    state.canPlay = m_window.wouldAct(RemoteCommand::Play);
-    return state;
-}
-
-qlonglong MprisService::position() const
-{
-    return toMicroseconds(std::max(0.0, m_player.CurrentPosition().value_or(0)));
-}
-
 void MprisService::setVolume(double volume)
 {
     m_window.runRemoteCommand(RemoteCommand::Volume, volume);
@@ -215,7 +185,8 @@ void MprisService::onFileNameChanged(const QString& name)
     m_trackBegan = false;
     m_coverRead = false;
     m_cover.remove(); // the last file's cover is shown no longer
-    announce(m_track.startNew(name));
+    m_track.startNew(name);
+    announce();
 }
 
 // Its length and tags are asked of the engine: at a join without a gap the player still holds
@@ -232,19 +203,21 @@ void MprisService::onTrackInfoKnown()
     if (!m_trackBegan)
         return;
     const MediaPlayer::TrackInfo& info = m_player.trackInfo();
-    bool changed = m_track.setLength(info.length);
-    changed |= m_track.setTags(
+    m_track.setLength(info.length);
+    m_track.setTags(
         {info.tags.value("title"), info.tags.value("artist"), info.tags.value("album")});
     if (!std::exchange(m_coverRead, true))
         m_cover.showCoverOf(m_track.fileName());
-    announce(changed);
+    announce();
 }
 
 void MprisService::onDurationChanged(double seconds)
 {
     // Unknown again once the file is stopped: its length stays what it was, as the bar shows it.
-    if (m_trackBegan && seconds > 0)
-        announce(m_track.setLength(seconds));
+    if (m_trackBegan && seconds > 0) {
+        m_track.setLength(seconds);
+        announce();
+    }
 }
 
 void MprisService::onTagsChanged()
@@ -260,31 +233,19 @@ void MprisService::onSeekCompleted(double seconds)
     announce();
     // An mp3's first samples may lie a little before 0; the desktop knows no such positions.
     if (!m_registeredName.isEmpty())
-        Q_EMIT seeked(toMicroseconds(std::max(0.0, seconds)));
+        Q_EMIT seeked(MprisProperties::microseconds(std::max(0.0, seconds)));
 }
 
-void MprisService::announce(bool metadataChanged)
+void MprisService::announce()
 {
-    const State now = stateNow();
-    QVariantMap changed;
-    if (metadataChanged)
-        changed.insert(QStringLiteral("Metadata"), m_track.metadata());
-    const auto compare = [&](const char* name, const QVariant& before, const QVariant& after) {
-        if (before != after)
-            changed.insert(QLatin1String(name), after);
-    };
-    compare("PlaybackStatus", m_state.status, now.status);
-    compare("Volume", m_state.volume, now.volume);
-    compare("CanSeek", m_state.canSeek, now.canSeek);
-    compare("CanGoNext", m_state.canGoNext, now.canGoNext);
-    compare("CanGoPrevious", m_state.canGoPrevious, now.canGoPrevious);
-    compare("CanPlay", m_state.canPlay, now.canPlay);
-    m_state = now;
-    if (changed.isEmpty() || m_registeredName.isEmpty())
+    const QHash<QString, QVariantMap> changed = m_published.update();
+    if (m_registeredName.isEmpty())
         return;
-    QDBusMessage signal =
-        QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                   QStringLiteral("PropertiesChanged"));
-    signal << PlayerInterface << changed << QStringList();
-    m_bus.send(signal);
+    for (auto told = changed.cbegin(); told != changed.cend(); ++told) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"));
+        signal << told.key() << told.value() << QStringList();
+        m_bus.send(signal);
+    }
 }

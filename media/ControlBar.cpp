@@ -34,9 +34,8 @@ QToolButton* makeButton(QWidget* parent, BarIcons::Kind icon, const QString& tip
 
 } // namespace
 
-ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
+ControlBar::ControlBar(const MediaPlayer& player, QWidget* parent)
     : QWidget(parent)
-    , m_player(player)
 {
     setObjectName(QStringLiteral("ControlBar"));
     setFixedHeight(Height);
@@ -61,6 +60,7 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
     small.setPointSizeF(7.5);
     m_time->setFont(small);
     m_mute = makeButton(this, BarIcons::Kind::Volume, tr("Mute"));
+    m_mute->setObjectName(QStringLiteral("muteButton"));
     m_volume = new QSlider(Qt::Horizontal, this);
     m_volume->setObjectName(QStringLiteral("volumeSlider"));
     m_volume->setFocusPolicy(Qt::NoFocus);
@@ -82,16 +82,18 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
     column->addWidget(m_position);
     column->addLayout(buttons);
 
-    connect(m_playPause, &QToolButton::clicked, &m_player, &MediaPlayer::togglePause);
-    connect(m_stop, &QToolButton::clicked, &m_player, &MediaPlayer::stop);
-    connect(m_mute, &QToolButton::clicked, &m_player, &MediaPlayer::toggleMute);
-    connect(m_volume, &QSlider::valueChanged, &m_player, &MediaPlayer::setVolume);
+    connect(m_playPause, &QToolButton::clicked, this,
+            [this] { Q_EMIT requested(Request::PlayPause); });
+    connect(m_stop, &QToolButton::clicked, this, [this] { Q_EMIT requested(Request::Stop); });
+    connect(m_mute, &QToolButton::clicked, this, [this] { Q_EMIT requested(Request::Mute); });
+    connect(m_volume, &QSlider::valueChanged, this,
+            [this](int percent) { Q_EMIT requested(Request::Volume, percent / 100.0); });
     connect(m_position, &QSlider::sliderMoved, this,
-            [this](int tenths) { m_player.seekTo(tenths / 10.0); });
-    connect(&m_player, &MediaPlayer::positionChanged, this, &ControlBar::showPosition);
-    connect(&m_player, &MediaPlayer::durationChanged, this, &ControlBar::showDuration);
-    connect(&m_player, &MediaPlayer::playingChanged, this, &ControlBar::showPlaying);
-    connect(&m_player, &MediaPlayer::volumeChanged, this, &ControlBar::showVolume);
+            [this](int tenths) { Q_EMIT requested(Request::Position, tenths / 10.0); });
+    connect(&player, &MediaPlayer::positionChanged, this, &ControlBar::showPosition);
+    connect(&player, &MediaPlayer::durationChanged, this, &ControlBar::showDuration);
+    connect(&player, &MediaPlayer::playingChanged, this, &ControlBar::showPlaying);
+    connect(&player, &MediaPlayer::volumeChanged, this, &ControlBar::showVolume);
     updateTimeText();
 }
 

@@ -82,6 +82,8 @@ public:
     // A picture that moves: not the still album cover that music files carry.
     bool showsMovingPicture() const { return !m_videoSize.isEmpty() && !m_stillPicture; }
     QWidget* videoWidget() const;
+    // The bar under the picture: it shows the player's state, and the window runs what it asks.
+    ControlBar& controlBar() const { return *m_bar; }
     QWidget* videoWindow() const;
     // The GL surface the picture is drawn on; nullptr where there is none (no GL).
     QWindow* videoSurface() const;

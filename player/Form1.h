@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/ControlBar.h"
 #include "player/TrackNavigation.h"
 
 #include <QPixmap>
@@ -91,6 +92,7 @@ public:
     void pause();
     void playPause();
     void stop();
+    void toggleMute();
     void seekRelative(double seconds);
     void setPosition(double seconds);
     void setVolume(double fraction);
@@ -106,6 +108,11 @@ public:
     QString runRemoteCommand(RemoteCommand command, const RemoteArgument& argument = 0.0);
     // Whether the command would do anything now: play, go to or leave a file.
     bool wouldAct(RemoteCommand command) const;
+    // What the commands would act on: a file given to the player (playing, paused or stopped);
+    // that, or an entry of the list to start; a file that has begun to play.
+    bool holdsAFile() const;
+    bool holdsOrCanStartAFile() const;
+    bool playbackBegun() const;
 
     static QString aboutText();
 
@@ -190,6 +197,7 @@ private:
     void onEndOfStream();
     void onPlayerMouseDown(short button);
     void runTrackSteps(TrackCommand command);
+    void runBarRequest(ControlBar::Request request, double value);
     void queueNextEntry();
     void seekBy(QPushButton* button, double seconds);
     bool runKeyCommand(const QKeyEvent& key);

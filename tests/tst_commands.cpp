@@ -16,8 +16,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace TestSupport;
 
@@ -43,6 +47,23 @@ QString focusName(const QWidget& window)
     return focused ? focused->objectName() : QStringLiteral("<none>");
 }
 
+// Drags a slider's handle with the mouse to `x`, as a user does.
+void dragHandle(QSlider& slider, int x)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    const QPoint grip =
+        slider.style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
+            .center();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&slider, QPoint(x, grip.y()));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(x, grip.y()));
+}
+
 } // namespace
 
 class TestCommands : public QObject {
@@ -52,6 +73,8 @@ private Q_SLOTS:
     void cleanup();
     void routes_data();
     void routes();
+    void controlBarAsksTheWindow_data();
+    void controlBarAsksTheWindow();
     void otherCharactersRunNothing_data();
     void otherCharactersRunNothing();
     void typedLetterAlsoReachesTheFocusedControl();
@@ -66,6 +89,7 @@ private Q_SLOTS:
     void newKeyAtTheAddressOfAnOldOneStillCounts();
 
 private:
+    QToolButton* barButton(const char* name) const;
     void closeBoxesLater();
     void runRoute(const QString& route, QPushButton* button, const char* menuItem, char letter);
     void prepareSeek();
@@ -167,10 +191,11 @@ void TestCommands::routes_data()
         const char* menu;
         const char* focus;
         bool remote;
+        bool bar = false; // the control bar's play/pause, with nothing loaded
     };
     const Command commands[] = {
         {"vcd", "Command1", nullptr, "Command1", false},
-        {"play", "Command2", nullptr, "Command2", true},
+        {"play", "Command2", nullptr, "Command2", true, true},
         {"forward", "Command8", "for", "Command8", false},
         {"rewind", "Command9", "rew", "Command9", false},
         {"previous", "Command4", nullptr, "Command4", true},
@@ -180,10 +205,12 @@ void TestCommands::routes_data()
         {"skin", "Command10", nullptr, "Command10", false},
     };
     for (const Command& c : commands) {
-        for (const char* route : {"button", "alt", "menu", "letter", "remote"}) {
+        for (const char* route : {"button", "alt", "menu", "letter", "remote", "bar"}) {
             if (QByteArray(route) == "menu" && !c.menu)
                 continue;
             if (QByteArray(route) == "remote" && !c.remote)
+                continue;
+            if (QByteArray(route) == "bar" && !c.bar)
                 continue;
             QTest::addRow("%s by %s", c.name, route) << c.name << route << c.focus;
         }
@@ -232,10 +259,14 @@ void TestCommands::routes()
         closeBoxesLater();
     form.Drive1->setFocus();
 
-    if (route == "remote")
+    if (route == "remote") {
         form.runRemoteCommand(w.remote);
-    else
+    } else if (route == "bar") {
+        form.MediaPlayer1->show();
+        QTest::mouseClick(barButton("playPauseButton"), Qt::LeftButton);
+    } else {
         runRoute(route, w.button, w.menu, w.letter);
+    }
 
     // A mouse click on a button focuses it, and the right press that opens the menu focuses the
     // player, whatever the command does then.
@@ -274,6 +305,61 @@ void TestCommands::routes()
         QVERIFY(m_program->setSkin().chooser());
         QVERIFY(m_program->setSkin().chooser()->isVisible());
     }
+    QCOMPARE(m_ends, 0);
+}
+
+QToolButton* TestCommands::barButton(const char* name) const
+{
+    return m_program->window().MediaPlayer1->findChild<QToolButton*>(QLatin1String(name));
+}
+
+// The bar's controls ask the window, which runs its own commands: the same as the desktop's.
+void TestCommands::controlBarAsksTheWindow_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("play/pause") << "playPauseButton";
+    QTest::newRow("stop") << "stopButton";
+    QTest::newRow("mute") << "muteButton";
+    QTest::newRow("volume") << "volumeSlider";
+    QTest::newRow("position") << "positionSlider";
+}
+
+void TestCommands::controlBarAsksTheWindow()
+{
+    QFETCH(QString, control);
+    MediaPlayer& player = *m_program->window().MediaPlayer1;
+    const QString file = m_abc + "/c long.mp3";
+    player.setFileName(file);
+    player.show();
+    QVERIFY(waitForPlayback(player));
+    QSignalSpy volume(&player, &MediaPlayer::volumeChanged);
+    if (control == "playPauseButton") {
+        QTest::mouseClick(barButton("playPauseButton"), Qt::LeftButton);
+        QTRY_VERIFY(player.isPaused());
+        QTest::mouseClick(barButton("playPauseButton"), Qt::LeftButton);
+        QTRY_VERIFY(player.isPlaying());
+    } else if (control == "stopButton") {
+        QTest::mouseClick(barButton("stopButton"), Qt::LeftButton);
+        QTRY_VERIFY(!player.isPlaying());
+        QTRY_VERIFY(!player.playbackBegun());
+    } else if (control == "muteButton") {
+        QTest::mouseClick(barButton("muteButton"), Qt::LeftButton);
+        QTRY_VERIFY(!volume.isEmpty() && volume.last().at(1).toBool());
+    } else {
+        auto* slider = player.findChild<QSlider*>(control);
+        QVERIFY(slider && slider->isVisible());
+        if (control == "volumeSlider") {
+            dragHandle(*slider, 0);
+            QCOMPARE(slider->value(), 0);
+            QTRY_VERIFY(!volume.isEmpty() && volume.last().at(0).toInt() == 0);
+        } else {
+            QTRY_VERIFY(slider->maximum() > 0); // the file's length is known
+            dragHandle(*slider, slider->width() / 2);
+            const double middle = player.duration() / 2;
+            QVERIFY(std::abs(player.lastRequestedPosition().value_or(-1) - middle) < 3);
+        }
+    }
+    QCOMPARE(player.FileName(), file);
     QCOMPARE(m_ends, 0);
 }
 

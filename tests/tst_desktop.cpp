@@ -97,6 +97,16 @@ QVariantMap mapOf(const QVariant& value)
     return value.toMap();
 }
 
+// Properties as they come off the bus, with the metadata unpacked, so that two can be compared.
+QVariantMap unpacked(QVariantMap properties)
+{
+    for (auto value = properties.begin(); value != properties.end(); ++value) {
+        if (value->canConvert<QDBusArgument>())
+            *value = mapOf(*value);
+    }
+    return properties;
+}
+
 // ID3v2 tags made by hand, good and bad, for the cover reader.
 QByteArray syncsafe(quint32 size)
 {
@@ -204,6 +214,8 @@ private:
     QDBusMessage call(const QString& interface, const QString& method,
                       const QVariantList& arguments = {});
     QVariant property(const QString& interface, const QString& name);
+    QVariantMap allProperties(const QString& interface);
+    void checkEveryChangeTold();
     QDBusMessage setProperty(const QString& interface, const QString& name, const QVariant& value);
     void startProgram(const QString& folder);
     void playPaused(const QString& name, double at);
@@ -221,6 +233,7 @@ private:
     QString m_abc;
     int m_ends = 0;
     QList<QVariantMap> m_changes; // PropertiesChanged as the client saw them
+    QVariantMap m_told; // the player's properties as the client knows them: read once, then told
     QList<qlonglong> m_seeks;
     QDBusConnection m_client{QString()};
     int m_clients = 0;
@@ -261,6 +274,7 @@ void TestDesktop::init()
                              QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage))));
     QCoreApplication::sendPostedEvents(this); // what the last client still had for us
     m_changes.clear();
+    m_told.clear();
     m_seeks.clear();
 }
 
@@ -275,6 +289,7 @@ void TestDesktop::startProgram(const QString& folder)
     showActive(m_program->window());
     m_desktop = std::make_unique<DesktopIntegration>(m_program->window());
     QVERIFY(m_desktop->mpris());
+    m_told = allProperties(PlayerInterface); // as a desktop starts, then follows the changes
 }
 
 void TestDesktop::cleanup()
@@ -318,10 +333,34 @@ QDBusMessage TestDesktop::setProperty(const QString& interface, const QString& n
     return m_client.call(message, QDBus::BlockWithGui, 5000);
 }
 
+QVariantMap TestDesktop::allProperties(const QString& interface)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        m_desktop->mpris()->registeredName(), MprisService::ObjectPath, PropertiesInterface,
+        QStringLiteral("GetAll"));
+    message << interface;
+    const QDBusMessage reply = m_client.call(message, QDBus::BlockWithGui, 5000);
+    return unpacked(mapOf(reply.arguments().value(0)));
+}
+
+// What the desktop was told, change after change, is what it reads now: no property was left
+// out of PropertiesChanged. The position, which moves all the time, is read and never told.
+void TestDesktop::checkEveryChangeTold()
+{
+    const auto withoutPosition = [](QVariantMap properties) {
+        properties.remove(QStringLiteral("Position"));
+        return properties;
+    };
+    QTRY_COMPARE(withoutPosition(m_told), withoutPosition(allProperties(PlayerInterface)));
+}
+
 void TestDesktop::onPropertiesChanged(const QDBusMessage& message)
 {
-    if (message.arguments().value(0).toString() == PlayerInterface)
-        m_changes << mapOf(message.arguments().value(1));
+    if (message.arguments().value(0).toString() != PlayerInterface)
+        return;
+    const QVariantMap change = unpacked(mapOf(message.arguments().value(1)));
+    m_changes << change;
+    m_told.insert(change);
 }
 
 void TestDesktop::onSeeked(const QDBusMessage& message)
@@ -434,6 +473,8 @@ void TestDesktop::everyPropertyAndSignalInEachState_data()
          "Seeked",
          {QString("~none"), QString("~where it landed"), QString("~where it landed"),
           QString("~none"), QString("~none")}},
+        // What the desktop was told on the way into the state is what it reads there.
+        {&PlayerInterface, "EveryChangeTold", {QString("~all but the position")}},
         // The last change told on the way into the state.
         {&PlayerInterface,
          "PropertiesChanged",
@@ -458,7 +499,9 @@ void TestDesktop::everyPropertyAndSignalInEachState()
     enterState(state);
     if (QTest::currentTestFailed())
         return;
-    if (name == "Seeked" || name == "PropertiesChanged")
+    if (name == "EveryChangeTold")
+        checkEveryChangeTold();
+    else if (name == "Seeked" || name == "PropertiesChanged")
         checkSignal(state, name, value);
     else
         checkValue(name, read(state, interface, name), value);
@@ -1272,24 +1315,30 @@ void TestDesktop::commandsThatWouldDoNothingAreOff()
     QDir().mkpath(empty);
     startProgram(empty);
     Form1& form = m_program->window();
-    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"})
+    const char* const flags[] = {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause"};
+    for (const char* flag : flags)
         QVERIFY2(!property(PlayerInterface, flag).toBool(), flag);
     // A folder with entries: they would start one now, and the desktop is told.
     form.Dir1->setPath(m_abc);
     QTRY_VERIFY(!m_changes.isEmpty());
-    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"}) {
+    for (const char* flag : flags) {
         QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
         QVERIFY2(m_changes.last().value(flag).toBool(), flag);
     }
+    checkEveryChangeTold();
     // Back in the empty folder with a file held: Next and Previous would let it go.
     form.play();
     QVERIFY(!form.MediaPlayer1->FileName().isEmpty());
     form.Dir1->setPath(empty);
-    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"})
+    for (const char* flag : flags)
         QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
+    QTRY_VERIFY(property(PlayerInterface, "CanSeek").toBool());
+    checkEveryChangeTold();
     form.next();
     QCOMPARE(form.MediaPlayer1->FileName(), QString());
-    QTRY_VERIFY(!property(PlayerInterface, "CanGoNext").toBool());
+    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek"})
+        QTRY_VERIFY2(!property(PlayerInterface, flag).toBool(), flag);
+    checkEveryChangeTold();
 }
 
 void TestDesktop::quitRunsTheExitStepsOnce()

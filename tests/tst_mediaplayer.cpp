@@ -276,8 +276,8 @@ void TestMediaPlayer::stoppedLooksStopped_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("timeShown");
-    QTest::newRow("the bar's Stop") << "stop"
-                                    << "0:00 / 0:30";
+    QTest::newRow("stopped") << "stop"
+                             << "0:00 / 0:30";
     // Names without a length: nothing is left to show of the file that played.
     QTest::newRow("a folder of broken files gave up") << "broken"
                                                       << "0:00 / 0:00";
@@ -292,15 +292,14 @@ void TestMediaPlayer::stoppedLooksStopped()
     player.resize(239, 251);
     showActive(player);
     auto* playPause = player.findChild<QToolButton*>("playPauseButton");
-    auto* stop = player.findChild<QToolButton*>("stopButton");
     auto* time = player.findChild<QLabel*>("positionTime");
-    QVERIFY(playPause && stop && time);
+    QVERIFY(playPause && time);
     player.setFileName(fixture("long.mp3"));
     QVERIFY(waitForPlayback(player));
     QTRY_VERIFY(showsIcon(*playPause, BarIcons::Kind::Pause));
     QTRY_COMPARE(time->text(), QStringLiteral("0:01 / 0:30"));
     if (how == "stop") {
-        QTest::mouseClick(stop, Qt::LeftButton);
+        player.stop(); // as the window's Stop, which the bar asks of it
     } else {
         connect(&player, &MediaPlayer::EndOfStream, &player,
                 [&] { player.setFileName(fixture("damaged/text.mp3")); });
