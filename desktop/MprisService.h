@@ -2,6 +2,7 @@
 
 #include "desktop/MprisCoverFile.h"
 #include "desktop/MprisTrack.h"
+#include "desktop/TrackInfoQuery.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -75,8 +76,7 @@ private:
     void onFileNameChanged(const QString& name);
     void onPlaybackStarted();
     void onDurationChanged(double seconds);
-    void onTagsChanged();
-    void onTrackInfoKnown();
+    void onTrackInfoKnown(const TrackInfoQuery::Info& info);
     QString coverUrlNow();
     void onSeekCompleted(double seconds);
     // Tells the desktop, in one PropertiesChanged, what differs from what it was told last.
@@ -89,6 +89,7 @@ private:
     State m_state;
     MprisTrack m_track;
     MprisCoverFile m_cover;
+    TrackInfoQuery m_trackInfo{m_player};
     bool m_trackBegan = false; // the file named last has begun to play
     bool m_coverRead = false;  // its cover has been looked for
 };

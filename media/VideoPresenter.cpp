@@ -61,8 +61,10 @@ VideoPresenter::~VideoPresenter()
 
 void VideoPresenter::createSurface(MpvEngine& engine)
 {
-    if (m_surface)
+    if (m_surface) {
+        m_surface->useEngine(engine);
         return;
+    }
     m_surface = new VideoSurface(engine);
     connect(m_surface, &VideoSurface::rendererCreated, this, &VideoPresenter::rendererCreated);
     connect(m_surface, &VideoSurface::mousePressed, this, &VideoPresenter::pressOnPicture);
@@ -90,6 +92,12 @@ void VideoPresenter::useVideoWidget(QWidget* video)
         video->show();
     delete old;
     place();
+}
+
+void VideoPresenter::engineGone()
+{
+    if (m_surface)
+        m_surface->abandonRenderer();
 }
 
 bool VideoPresenter::surfaceHasRenderer() const

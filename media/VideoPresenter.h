@@ -28,8 +28,11 @@ public:
     explicit VideoPresenter(QWidget& host);
     ~VideoPresenter() override;
 
-    // Replaces the placeholder by the GL surface mpv draws into; once only.
+    // Replaces the placeholder by the GL surface mpv draws into, once; later engines draw on
+    // the same surface.
     void createSurface(MpvEngine& engine);
+    // The engine no longer answers: the surface stops drawing for it.
+    void engineGone();
     bool hasSurface() const { return m_surface != nullptr; }
     bool surfaceHasRenderer() const;
 

@@ -1,6 +1,7 @@
 #include "media/VideoSurface.h"
 
 #include "media/MpvEngine.h"
+#include "media/MpvLibrary.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,7 +22,7 @@ void* procAddress(void*, const char* name)
 } // namespace
 
 VideoSurface::VideoSurface(MpvEngine& engine)
-    : m_engine(engine)
+    : m_engine(&engine)
     , m_onWayland(QGuiApplication::platformName() == QLatin1String("wayland"))
 {
     // A click on a native child window would otherwise move the X keyboard focus into it, where
@@ -39,6 +40,34 @@ void VideoSurface::initializeGL()
     releaseRenderer();
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::releaseRenderer,
             Qt::DirectConnection);
+    // mpv paces frames better when it knows when each one really reached the screen.
+    connect(this, &QOpenGLWindow::frameSwapped, this, &VideoSurface::reportSwap,
+            Qt::UniqueConnection);
+    createRenderer();
+}
+
+void VideoSurface::useEngine(MpvEngine& engine)
+{
+    abandonRenderer();
+    m_engine = &engine;
+    if (!isValid())
+        return; // made with GL, at the first paint
+    makeCurrent();
+    createRenderer();
+    doneCurrent();
+}
+
+void VideoSurface::abandonRenderer()
+{
+    if (!m_renderer)
+        return;
+    m_engine->api().renderSetUpdateCallback(m_renderer, nullptr, nullptr);
+    m_renderer = nullptr;
+    m_framePending = false;
+}
+
+void VideoSurface::createRenderer()
+{
     mpv_opengl_init_params gl{&procAddress, nullptr};
     int advanced = 0;
     mpv_render_param params[] = {
@@ -46,15 +75,12 @@ void VideoSurface::initializeGL()
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
         {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (m_engine.api().renderCreate(&m_renderer, m_engine.handle(), params) < 0) {
+    if (m_engine->api().renderCreate(&m_renderer, m_engine->handle(), params) < 0) {
         qCWarning(lcSurface) << "no render context: the player plays without video";
         m_renderer = nullptr;
         return;
     }
-    m_engine.api().renderSetUpdateCallback(m_renderer, &VideoSurface::onUpdate, this);
-    // mpv paces frames better when it knows when each one really reached the screen.
-    connect(this, &QOpenGLWindow::frameSwapped, this, &VideoSurface::reportSwap,
-            Qt::UniqueConnection);
+    m_engine->api().renderSetUpdateCallback(m_renderer, &VideoSurface::onUpdate, this);
     Q_EMIT rendererCreated();
 }
 
@@ -66,8 +92,8 @@ void VideoSurface::releaseRenderer()
     if (needCurrent)
         makeCurrent();
     // The update callback first: clearing it waits for one that is running.
-    m_engine.api().renderSetUpdateCallback(m_renderer, nullptr, nullptr);
-    m_engine.api().renderFree(m_renderer);
+    m_engine->api().renderSetUpdateCallback(m_renderer, nullptr, nullptr);
+    m_engine->api().renderFree(m_renderer);
     m_renderer = nullptr;
     if (needCurrent)
         doneCurrent();
@@ -102,14 +128,14 @@ void VideoSurface::render(bool skip)
                                  {MPV_RENDER_PARAM_SKIP_RENDERING, &skipRendering},
                                  {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    m_engine.api().renderRender(m_renderer, params);
+    m_engine->api().renderRender(m_renderer, params);
 }
 
 void VideoSurface::reportSwap()
 {
     if (!m_renderer)
         return;
-    m_engine.api().renderReportSwap(m_renderer);
+    m_engine->api().renderReportSwap(m_renderer);
     Q_EMIT frameShown();
 }
 
@@ -122,7 +148,7 @@ void VideoSurface::onUpdate(void* self)
 
 void VideoSurface::takeUpdate()
 {
-    if (!m_renderer || !(m_engine.api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
+    if (!m_renderer || !(m_engine->api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
         return;
     m_framePending = true;
     Q_EMIT videoFrameCame();
@@ -149,7 +175,7 @@ void VideoSurface::takeUpdate()
 bool VideoSurface::nextFrameIsNew() const
 {
     mpv_render_frame_info info{};
-    if (m_engine.api().renderGetInfo(m_renderer, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) < 0)
+    if (m_engine->api().renderGetInfo(m_renderer, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) < 0)
         return false;
     return (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) &&
            !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);

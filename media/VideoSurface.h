@@ -18,6 +18,12 @@ public:
     bool hasRenderer() const { return m_renderer != nullptr; }
     // Clears the update callback, then frees the render context with the GL context current.
     void releaseRenderer();
+    // The engine no longer answers: its render context is left to it, never freed (freeing it
+    // waits on its core). Nothing is drawn until useEngine().
+    void abandonRenderer();
+    // Draws for another engine from now on: a render context of its own, made at once when GL is
+    // set up already.
+    void useEngine(MpvEngine& engine);
     // While held, the frames mpv hands over are taken without drawing them and the screen keeps
     // what it showed; newFrameHeld() tells of each new one (not a redraw) first, so that it can
     // still be let go and the frame drawn.
@@ -55,9 +61,10 @@ private:
     void skipFrame();
     void skipPendingIfUnseen();
     void render(bool skip);
+    void createRenderer();
     bool nextFrameIsNew() const;
 
-    MpvEngine& m_engine;
+    MpvEngine* m_engine;
     mpv_render_context* m_renderer = nullptr;
     bool m_framePending = false; // mpv handed over a frame that is neither drawn nor skipped
     bool m_held = false;

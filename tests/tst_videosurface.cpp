@@ -446,7 +446,7 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     showActive(form());
     playVideo();
     mpvMessages.clear();
-    const MpvPropertyCalls mpvCalls;
+    static_assert(!hasWaitingPropertyCalls<MpvLibrary>); // no call of the player's can wait
     QSignalSpy starts(&player(), &MediaPlayer::playbackStarted);
     constexpr int Changes = 20;
     for (int i = 0; i < Changes; ++i) {
@@ -460,7 +460,6 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     QVERIFY(waitForPlayback(player()));
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previousHandler);
-    QCOMPARE(mpvCalls.waitingCallsOnWindowThread(), 0);
     // Waiting on the core stalled at about every change (23-25 times here), and before that at
     // about every third (7); a plain build stalls none. The sanitizers' slow drawing holds up the
     // window's thread that long a few times (2-4, the suite running alone): that build still
