@@ -9,13 +9,13 @@
 #include <QWidget>
 
 #include "media/EngineHolder.h"
-#include "media/EntryFiles.h"
 #include "media/MpvEngine.h"
 #include "media/PictureSizeProbe.h"
 #include "media/PlaybackSession.h"
+#include "media/PlayerReports.h"
 #include "media/PositionFollower.h"
+#include "media/SessionSteps.h"
 #include "media/SoundOutputFallback.h"
-#include "media/VideoTrackSwitch.h"
 
 #include <memory>
 #include <optional>
@@ -75,18 +75,21 @@ public:
 
     // What the control bar and the tests see.
     bool isPlaying() const;
-    bool isPaused() const { return m_told.paused; }
-    double duration() const { return m_told.duration; }
+    bool isPaused() const { return m_told.paused(); }
+    double duration() const { return m_told.duration(); }
     // The picture's size as shown; empty while there is no video (sound alone, video off).
-    QSize videoSize() const { return m_told.videoSize; }
+    QSize videoSize() const { return m_told.videoSize(); }
     // A picture that moves: not the still album cover that music files carry.
-    bool showsMovingPicture() const { return !m_told.videoSize.isEmpty() && !m_told.stillPicture; }
+    bool showsMovingPicture() const
+    {
+        return !m_told.videoSize().isEmpty() && !m_told.stillPicture();
+    }
     QWidget* videoWidget() const;
     QWidget* videoWindow() const;
     // The GL surface the picture is drawn on; nullptr where there is none (no GL).
     QWindow* videoSurface() const;
     std::optional<double> lastRequestedPosition() const { return m_position.lastRequested(); }
-    int failuresInRow() const { return m_session.failuresInRow(); }
+    int failuresInRow() const { return m_steps.session().failuresInRow(); }
 
 public Q_SLOTS:
     void togglePause();
@@ -118,9 +121,9 @@ protected:
 
     // Told to the desktop: the name set, the position where a seek really landed, the volume.
 public:
-    int volume() const { return m_told.volume; }
+    int volume() const { return m_told.volume(); }
     // A file is loaded and has begun to play: it has a position, and can be sought.
-    bool playbackBegun() const { return m_session.loaded() && m_session.begun(); }
+    bool playbackBegun() const { return m_steps.session().loaded() && m_steps.session().begun(); }
     // Puts the picture back into the player's area from full screen or half screen, as Esc.
     void returnToArea();
     // Asks what mpv tells of the file playing (TrackProperties), without waiting: `reply` gets it
@@ -146,35 +149,25 @@ Q_SIGNALS:
     void keyTypedInOwnWindow(const QKeyEvent& key);
 
 private:
-    // The files handed to mpv: closed only once the engine that reads them has gone (members
-    // are destroyed in the reverse order).
-    EntryFiles m_files;
+    // The picture: where it is shown and how big. It goes before the engine: the surface's
+    // render context must not outlive it (see the destructor).
+    std::unique_ptr<VideoPresenter> m_presenter;
+    PictureSizeProbe m_pictureSize;
 
-    // The engine: made off the window's thread, set up when it arrives (the table of what mpv
-    // tells), and what mpv's events mean.
+    // What plays: the session's steps run on the engine, and the files handed to mpv, closed
+    // only once the engine that reads them has gone (members go in the reverse order).
+    SessionSteps m_steps;
+
+    // The engine: made off the window's thread, and set up when it arrives.
     EngineHolder m_engines;
     void adoptEngine(MpvEngine& engine);
-    void observeProperties(MpvEngine& engine);
-    void onPlaylistEvent(const PlaybackSession::Event& event);
 
-    // What plays: the session's steps, run on the engine.
-    PlaybackSession m_session;
-    qint64 m_startedEntryId = -1; // the entry whose start mpv reported last
-    uint64_t m_lastSentRequest = 0;
-    void run(const PlaybackSession::Steps& steps);
-    void runStep(MpvEngine& engine, const PlaybackSession::Step& step);
-    void loadFile(MpvEngine& engine, const PlaybackSession::Step& step, bool replace);
-    void notePlaybackBegan(MpvEngine& engine);
-
-    // The picture: where it is shown, its size, and mpv's video track.
-    std::unique_ptr<VideoPresenter> m_presenter; // goes before the engine (see the destructor)
-    PictureSizeProbe m_pictureSize;
-    VideoTrackSwitch m_videoTrack;
-    void ensureVideoOutput(MpvEngine& engine);
-    void act(MpvEngine& engine, const VideoTrackSwitch::Actions& actions);
+    // What mpv told last.
+    PlayerReports m_told;
 
     // The position, and whether the file plays.
     PositionFollower m_position;
+    void notePlaybackBegan(MpvEngine& engine);
     void followPosition();
 
     // The sound output, dropped for none when it dies.
@@ -182,19 +175,6 @@ private:
     QElapsedTimer m_clock; // the watch's time
     void checkSoundOutput();
     void act(SoundOutputFallback::Step step);
-
-    // What mpv told last (a property that becomes unavailable reads as 0 / off).
-    struct Told {
-        bool paused = false;
-        bool muted = false;
-        int volume = 100;
-        double duration = 0;
-        QSize videoSize;
-        bool stillPicture = false;   // the video track is an album cover
-        bool pictureChanged = false; // in the batch of events being read
-        bool secondChanged = false;  // the position's whole second, in that batch
-    } m_told;
-    void endOfBatch();
 
     ControlBar* m_bar = nullptr;
     QRect videoArea() const;

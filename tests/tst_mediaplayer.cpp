@@ -47,6 +47,8 @@ private Q_SLOTS:
     void newNameSupersedesTheOldEnd();
     void displaySizesAreChecked();
     void playRightAfterTheWarmUpWaitsForItsEngine();
+    void requestsBeforeTheEngineAreKept_data();
+    void requestsBeforeTheEngineAreKept();
     void teardownDuringTheWarmUp();
 };
 
@@ -497,6 +499,40 @@ void TestMediaPlayer::playRightAfterTheWarmUpWaitsForItsEngine()
     // Untimed, the file may start and end within one batch of the engine's events.
     QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 15000);
     QCOMPARE(starts.size(), 1);
+}
+
+void TestMediaPlayer::requestsBeforeTheEngineAreKept_data()
+{
+    QTest::addColumn<bool>("warmUp"); // started by the program, or by the first request
+    QTest::newRow("during the warm-up") << true;
+    QTest::newRow("before any warm-up") << false;
+}
+
+// A name, Play, the volume and mute, asked for before the engine is ready: the window's thread
+// never waits for it, and each is done once it is there.
+void TestMediaPlayer::requestsBeforeTheEngineAreKept()
+{
+    QFETCH(bool, warmUp);
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time: 30 s to go
+    MediaPlayer player;
+    QSignalSpy starts(&player, &MediaPlayer::playbackStarted);
+    QSignalSpy volumes(&player, &MediaPlayer::volumeChanged);
+    if (warmUp)
+        player.warmUp();
+    player.setVolume(30);
+    player.toggleMute();
+    player.setFileName(fixture("long.mp3"));
+    player.Play();
+    // The engine is taken over from the event loop only: a call that had waited for it would
+    // have taken it over already.
+    QVERIFY(!player.engineReady());
+    QCOMPARE(player.FileName(), fixture("long.mp3"));
+    QVERIFY(starts.wait(15000));
+    QTRY_COMPARE(player.volume(), 30);
+    QTRY_VERIFY(!volumes.isEmpty() && volumes.last().at(1).toBool()); // muted
+    QTRY_VERIFY(player.CurrentPosition().value_or(0) > 0.3);
+    QCOMPARE(starts.size(), 1);
+    useFastEngine();
 }
 
 void TestMediaPlayer::teardownDuringTheWarmUp()
