@@ -131,8 +131,10 @@ void MediaPlayer::adoptEngine(MpvEngine& engine)
     engine.set("gapless-audio", "yes");
     m_told.observe(engine);
     m_steps.adopt(engine, canDrawWithGl());
-    connect(&engine, &MpvEngine::videoReconfigured, this,
-            [this, &engine] { m_pictureSize.ask(engine, false); });
+    connect(&engine, &MpvEngine::videoReconfigured, this, [this, &engine] {
+        m_presenter->videoReconfigured();
+        m_pictureSize.ask(engine, false);
+    });
     connect(&engine, &MpvEngine::errorLogged, this,
             [this](const QByteArray& module) { act(m_sound.errorLogged(module)); });
     connect(&engine, &MpvEngine::eventsRead, this, [this] {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 
 Q_LOGGING_CATEGORY(lcSurface, "tembro.player.surface", QtWarningMsg)
@@ -95,14 +96,64 @@ void VideoSurface::releaseRenderer()
     m_engine->api().renderSetUpdateCallback(m_renderer, nullptr, nullptr);
     m_engine->api().renderFree(m_renderer);
     m_renderer = nullptr;
+    m_placed.reset();
     if (needCurrent)
         doneCurrent();
+}
+
+bool VideoSurface::event(QEvent* event)
+{
+    // A repaint asked for (update()) while held: the frame mpv would draw may not belong where
+    // the picture is. The screen keeps what it shows, and the surface is painted once let go.
+    if (event->type() == QEvent::UpdateRequest && m_held) {
+        m_repaintWaiting = true;
+        return true;
+    }
+    return QOpenGLWindow::event(event);
+}
+
+void VideoSurface::holdFrames(bool hold)
+{
+    // A frame still waiting is the last file's: taken without drawing.
+    if (hold && !m_held && m_framePending)
+        skipFrame();
+    m_held = hold;
+    m_newSetUp = false;
+    m_newFrameKept = false;
+    drawWhatWaited();
+}
+
+void VideoSurface::framesOfNewSetUp()
+{
+    // mpv forgets a frame it handed over when it sets its output up anew.
+    m_newSetUp = true;
+    m_newFrameKept = false;
+}
+
+void VideoSurface::showPictureIn(const QRect& place)
+{
+    if (m_place == place)
+        return;
+    m_place = place;
+    update();
+}
+
+void VideoSurface::drawWhatWaited()
+{
+    if (m_held)
+        return;
+    if (m_framePending) {
+        m_repaintWaiting = false;
+        drawFrame();
+    } else if (std::exchange(m_repaintWaiting, false)) {
+        update();
+    }
 }
 
 void VideoSurface::paintGL()
 {
     m_framePending = false;
-    // Held, the frame mpv would draw may not belong where the surface is.
+    // Held (an exposure), the frame mpv would draw may not belong where the surface is.
     if (m_held) {
         context()->functions()->glClearColor(0, 0, 0, 1);
         context()->functions()->glClear(GL_COLOR_BUFFER_BIT);
@@ -115,6 +166,10 @@ void VideoSurface::render(bool skip)
 {
     if (!m_renderer)
         return;
+    if (!skip && !m_place.isEmpty() && QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) {
+        renderInPlace();
+        return;
+    }
     const qreal ratio = devicePixelRatio();
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()),
                        static_cast<int>(width() * ratio), static_cast<int>(height() * ratio), 0};
@@ -129,6 +184,34 @@ void VideoSurface::render(bool skip)
                                  {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     m_engine->api().renderRender(m_renderer, params);
+}
+
+void VideoSurface::renderInPlace()
+{
+    // mpv draws the picture at its place's size into a buffer of its own, which is then copied
+    // into the black surface: the size of what mpv draws into changes with the frame it draws.
+    const qreal ratio = devicePixelRatio();
+    const QRect place(m_place.topLeft() * ratio, m_place.size() * ratio);
+    if (!m_placed || m_placed->size() != place.size())
+        m_placed = std::make_unique<QOpenGLFramebufferObject>(place.size());
+    mpv_opengl_fbo fbo{static_cast<int>(m_placed->handle()), place.width(), place.height(), 0};
+    int flipY = 0; // a buffer of GL's, copied as it is
+    int blockForTargetTime = 0;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                                 {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    m_engine->api().renderRender(m_renderer, params);
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    gl->glViewport(0, 0, int(width() * ratio), int(height() * ratio));
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    // GL counts rows from the bottom.
+    const QRect target(place.x(), int(height() * ratio) - place.y() - place.height(),
+                       place.width(), place.height());
+    QOpenGLFramebufferObject::blitFramebuffer(nullptr, target, m_placed.get(),
+                                              QRect(QPoint(0, 0), place.size()));
 }
 
 void VideoSurface::reportSwap()
@@ -156,20 +239,19 @@ void VideoSurface::takeUpdate()
         skipFrame();
         return;
     }
-    if (m_held && nextFrameIsNew()) {
-        Q_EMIT newFrameHeld();
-        // Let go, the surface has just moved: the frame is drawn once the window system has
-        // told the new size, or it would be drawn into a buffer of the old one.
-        if (!m_held) {
-            QMetaObject::invokeMethod(
-                this, [this] { if (m_framePending) drawFrame(); }, Qt::QueuedConnection);
-            return;
+    if (m_held) {
+        // The first new frame of the new set-up is kept, not drawn, until the surface is where it
+        // belongs: let go (by newFrameHeld() or later), it is drawn once the surface has its
+        // size. The last file's frames and redraws meanwhile are taken without drawing.
+        if (m_newSetUp && !m_newFrameKept && nextFrameIsNew()) {
+            m_newFrameKept = true;
+            Q_EMIT newFrameHeld();
+        } else if (!m_newFrameKept) {
+            skipFrame();
         }
+        return;
     }
-    if (m_held)
-        skipFrame();
-    else
-        drawFrame();
+    drawFrame();
 }
 
 bool VideoSurface::nextFrameIsNew() const
