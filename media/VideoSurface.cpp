@@ -29,6 +29,13 @@ VideoSurface::VideoSurface(MpvEngine& engine)
     // A click on a native child window would otherwise move the X keyboard focus into it, where
     // the window's key handling never sees the keys typed next.
     setFlag(Qt::WindowDoesNotAcceptFocus);
+    // A swap never waits for the screen's refresh: with the default interval (1) each swap can
+    // hold the window's thread until the next refresh (on Wayland, until the compositor's frame
+    // callback, up to 100 ms), and keys, clicks and mpv's next frame wait with it. mpv paces the
+    // frames itself, handing each over when it is due.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    setFormat(format);
 }
 
 VideoSurface::~VideoSurface()

@@ -552,6 +552,7 @@ void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize()
     int partFrames = 0;
     auto* surface = qobject_cast<VideoSurface*>(player().videoSurface());
     QVERIFY(surface);
+    QObject typing;
     const QMetaObject::Connection watch = connect(surface, &VideoSurface::frameShown, this, [&] {
         ++frames;
         const ShownPicture shown = pictureShownIn(stage);
@@ -564,9 +565,9 @@ void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize()
         changes += change ? 1 : 0;
         if (change)
             colourBefore = lastColour;
-        // Typed once the drawing is done, as a user would.
+        // Typed once the drawing is done, as a user would; never once this test is over.
         if (byNext && (change || !lastColour))
-            QTimer::singleShot(0, this,
+            QTimer::singleShot(0, &typing,
                                [] { QTest::keyClick(QApplication::focusWidget(), 'n'); });
         const QRect expected = expectedFor(shown.colour);
         const bool inPart = partlyIn(shown.rectangle, expected) ||
