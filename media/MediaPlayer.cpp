@@ -281,6 +281,9 @@ void MediaPlayer::togglePause()
 
 void MediaPlayer::stop()
 {
+    // Without an engine nothing plays: there is nothing to stop, and no engine to start for it.
+    if (!m_engines.engine() && !m_steps.session().loaded())
+        return;
     m_steps.stop();
     m_position.stopped();
     followPosition();
