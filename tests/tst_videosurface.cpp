@@ -556,7 +556,6 @@ void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize()
     const QMetaObject::Connection watch = connect(surface, &VideoSurface::frameShown, this, [&] {
         ++frames;
         const ShownPicture shown = pictureShownIn(stage);
-        qWarning("DBG frame %d colour %c %d,%d %dx%d", frames, shown.colour ? shown.colour : '-', shown.rectangle.x(), shown.rectangle.y(), shown.rectangle.width(), shown.rectangle.height());
         if (!shown.colour) {
             blackFrames += lastColour ? 1 : 0; // once a picture has been shown
             return;
