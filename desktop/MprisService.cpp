@@ -33,8 +33,6 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
     connect(&m_player, &MediaPlayer::fileNameChanged, this, &MprisService::onFileNameChanged);
     connect(&m_player, &MediaPlayer::playbackStarted, this, &MprisService::onPlaybackStarted);
     connect(&m_player, &MediaPlayer::durationChanged, this, &MprisService::onDurationChanged);
-    connect(&m_player, &MediaPlayer::tagsChanged, this, &MprisService::onTagsChanged);
-    connect(&m_player, &MediaPlayer::trackInfoKnown, this, &MprisService::onTrackInfoKnown);
     connect(&m_player, &MediaPlayer::seekCompleted, this, &MprisService::onSeekCompleted);
     const auto changed = [this] { announce(); };
     connect(&m_player, &MediaPlayer::pausedChanged, this, changed);
@@ -194,18 +192,16 @@ void MprisService::onFileNameChanged(const QString& name)
 void MprisService::onPlaybackStarted()
 {
     m_trackBegan = true;
-    m_player.requestTrackInfo();
+    m_trackInfo.ask([this](const TrackInfoQuery::Info& info) { onTrackInfoKnown(info); });
     announce();
 }
 
-void MprisService::onTrackInfoKnown()
+void MprisService::onTrackInfoKnown(const TrackInfoQuery::Info& info)
 {
     if (!m_trackBegan)
         return;
-    const MediaPlayer::TrackInfo& info = m_player.trackInfo();
     m_track.setLength(info.length);
-    m_track.setTags(
-        {info.tags.value("title"), info.tags.value("artist"), info.tags.value("album")});
+    m_track.setTags(info.tags);
     if (!std::exchange(m_coverRead, true))
         m_cover.showCoverOf(m_track.fileName());
     announce();
@@ -218,12 +214,6 @@ void MprisService::onDurationChanged(double seconds)
         m_track.setLength(seconds);
         announce();
     }
-}
-
-void MprisService::onTagsChanged()
-{
-    if (m_trackBegan)
-        m_player.requestTrackInfo();
 }
 
 // Where the seek really landed, as the engine tells it: a seek past the end goes on to another

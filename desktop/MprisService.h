@@ -3,6 +3,7 @@
 #include "desktop/MprisCoverFile.h"
 #include "desktop/MprisProperties.h"
 #include "desktop/MprisTrack.h"
+#include "desktop/TrackInfoQuery.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -57,8 +58,7 @@ private:
     void onFileNameChanged(const QString& name);
     void onPlaybackStarted();
     void onDurationChanged(double seconds);
-    void onTagsChanged();
-    void onTrackInfoKnown();
+    void onTrackInfoKnown(const TrackInfoQuery::Info& info);
     void onSeekCompleted(double seconds);
     // Tells the desktop, in one PropertiesChanged, what differs from what it was told last.
     void announce();
@@ -70,6 +70,7 @@ private:
     MprisTrack m_track;
     MprisProperties m_published; // read from the window, the player and the track above
     MprisCoverFile m_cover;
+    TrackInfoQuery m_trackInfo{m_player};
     bool m_trackBegan = false; // the file named last has begun to play
     bool m_coverRead = false;  // its cover has been looked for
 };

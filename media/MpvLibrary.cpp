@@ -36,9 +36,7 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.initialize, "mpv_initialize");
     ok &= resolve(handle, lib.terminateDestroy, "mpv_terminate_destroy");
     ok &= resolve(handle, lib.setOptionString, "mpv_set_option_string");
-    ok &= resolve(handle, lib.setProperty, "mpv_set_property");
     ok &= resolve(handle, lib.setPropertyAsync, "mpv_set_property_async");
-    ok &= resolve(handle, lib.getProperty, "mpv_get_property");
     ok &= resolve(handle, lib.getPropertyAsync, "mpv_get_property_async");
     ok &= resolve(handle, lib.commandAsync, "mpv_command_async");
     ok &= resolve(handle, lib.observeProperty, "mpv_observe_property");
