@@ -2,11 +2,13 @@
 
 #include "media/ControlBar.h"
 #include "media/EntryFiles.h"
+#include "media/MediaPlayerAccessible.h"
 #include "media/MpvEngine.h"
 #include "media/VideoPresenter.h"
 
 #include "base/LocalFiles.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
@@ -76,6 +78,9 @@ MediaPlayer::MediaPlayer(QWidget* parent)
 {
     m_positionTicker.setInterval(PositionTickMs);
     connect(&m_positionTicker, &QTimer::timeout, this, &MediaPlayer::requestPosition);
+    static const bool accessibleInstalled =
+        (QAccessible::installFactory(&MediaPlayerAccessible::create), true);
+    Q_UNUSED(accessibleInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette black = palette();
