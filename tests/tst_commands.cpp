@@ -10,8 +10,10 @@
 #include "player/Form1.h"
 #include "skin/SetSkinCommand.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -83,6 +85,8 @@ private Q_SLOTS:
     void letterRunsItsCommandOnceEvenWhenTheFocusIsGone();
     void aboutTextByteForByte();
     void aboutFromTheMenuMovesTheFocus();
+    void pictureMenuFromTheKeyboardAndAssistiveTools_data();
+    void pictureMenuFromTheKeyboardAndAssistiveTools();
     void escapeFromEveryControlRunsExitOnce_data();
     void escapeFromEveryControlRunsExitOnce();
     void remoteExitRunsTheExitStepsOnce();
@@ -560,6 +564,63 @@ void TestCommands::newKeyAtTheAddressOfAnOldOneStillCounts()
     sendKey(&form, Qt::Key_N, QStringLiteral("n"));
     QCOMPARE(form.CurrentIndex, qint16(1));
     QCOMPARE(form.MediaPlayer1->FileName(), m_abc + "/b.mp2");
+}
+
+void TestCommands::pictureMenuFromTheKeyboardAndAssistiveTools_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("opens");
+    // The Menu key comes as the platform's keyboard request for a context menu.
+    QTest::newRow("Shift+F10 on the player") << "Shift+F10"
+                                             << "MediaPlayer1" << true;
+    QTest::newRow("the Menu key on the player") << "Menu"
+                                                << "MediaPlayer1" << true;
+    QTest::newRow("the Menu key on its control bar") << "Menu"
+                                                     << "volumeSlider" << true;
+    QTest::newRow("an assistive tool's ShowMenu") << "ShowMenu"
+                                                  << "Command5" << true;
+    QTest::newRow("Shift+F10 on a button") << "Shift+F10"
+                                           << "Command5" << false;
+}
+
+void TestCommands::pictureMenuFromTheKeyboardAndAssistiveTools()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, focus);
+    QFETCH(bool, opens);
+    Form1& form = m_program->window();
+    form.play();
+    QVERIFY(form.MediaPlayer1->isVisible());
+    auto* focused = focus == "MediaPlayer1" ? form.MediaPlayer1 : form.findChild<QWidget*>(focus);
+    QVERIFY(focused);
+    focused->setFocus();
+    QCOMPARE(QApplication::focusWidget(), focused);
+    if (how == "Shift+F10") {
+        QTest::keyClick(focused, Qt::Key_F10, Qt::ShiftModifier);
+    } else if (how == "Menu") {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                  focused->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(focused, &request);
+    } else {
+        QAccessibleInterface* player = QAccessible::queryAccessibleInterface(form.MediaPlayer1);
+        QVERIFY(player && player->actionInterface());
+        player->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    }
+    if (!opens) {
+        QVERIFY(!form.right->isVisible()); // the keys are handled at once
+        return;
+    }
+    QTRY_VERIFY(form.right->isVisible());
+    // Over the middle of the picture, wherever the mouse is.
+    const QPoint middle = form.MediaPlayer1->mapToGlobal(form.MediaPlayer1->rect().center());
+    QVERIFY(form.right->geometry().adjusted(0, 0, 1, 1).contains(middle));
+    // Its items are chosen from the keyboard: "Half Size" is the sixth.
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(form.right, Qt::Key_Down);
+    QTest::keyClick(form.right, Qt::Key_Return);
+    QTRY_VERIFY(!form.right->isVisible());
+    QVERIFY(form.half->isChecked());
 }
 
 QTEST_MAIN(TestCommands)
