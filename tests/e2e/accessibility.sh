@@ -14,7 +14,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d /tmp/tembro-a11y.XXXXXX)
 trap 'kill "${player_pid:-}" "${launcher_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "accessibility: FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "accessibility: FAIL: $*" >&2
+    [ -s "$work/stderr" ] && grep -v -E '^ALSA|pw.conf' "$work/stderr" | tail -n 20 >&2
+    exit 1
+}
 
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -52,21 +56,15 @@ cp "$fixtures/tone.mp3" "$media/sub/only.mp3"
 (cd "$media" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program/tembro-player") \
     >"$work/stdout" 2>"$work/stderr" &
 player_pid=$!
-# No window manager here: the window is given the keyboard as a desktop gives it the window that
-# opens.
-source "$here/x-windows.sh"
-window=$(visible_window_id '^Tembro Player XP$') || fail "no window"
-xdotool windowfocus --sync "$window"
 
-/usr/bin/python3 "$here/atspi_client.py" "$media" "$program" ||
-    { tail -n 20 "$work/stderr" >&2; fail "the client's checks"; }
+/usr/bin/python3 "$here/atspi_client.py" "$media" "$program" || fail "the client's checks"
 
 # Exit, pressed by the client, ends the program.
 status=0
 timeout 20 tail --pid="$player_pid" -f /dev/null || fail "the program did not end"
 wait "$player_pid" || status=$?
 player_pid=
-[ "$status" -eq 0 ] || { tail -n 20 "$work/stderr" >&2; fail "the program ended with status $status"; }
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
 [ "$(cat "$program/dir")" = "$(printf '"%s"\r\n' "$media/sub")" ] ||
     fail "dir does not hold the folder: $(od -c "$program/dir" | head -3)"
 if grep -E -i 'segmentation|aborted|terminate called|runtime error|AddressSanitizer|QObject::' "$work/stderr"; then

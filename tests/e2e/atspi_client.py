@@ -150,7 +150,14 @@ def mpris_number(*arguments):
 
 
 def position_near(low, high):
-    return lambda: low <= (mpris_number("position") or -1) <= high
+    def probe():
+        position = mpris_number("position")
+        slider = find(BAR + ("Position",))
+        shown = slider.queryValue().currentValue if slider else None
+        if position is not None and low <= position <= high:
+            return True
+        return NotYet("the player is at %s s, Position reads %s" % (position, shown))
+    return probe
 
 
 # --- the table of states --------------------------------------------------------------------
@@ -254,6 +261,12 @@ def check_state(state):
 def main(media, program):
     step("the player appears on the accessibility bus")
     wait_for("the window on the bus", lambda: find(()) and "showing" in states(find(())))
+    # No window manager here: the window is given the keyboard as a desktop gives it to the window
+    # that opens.
+    x_window = wait_for("the window on the X display", lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % WINDOW],
+        capture_output=True, text=True).stdout.split()[:1])
+    subprocess.run(["xdotool", "windowfocus", "--sync", x_window[0]], check=True)
     # Buttons are pressed by the tool, not the user: they click after the answer.
     drive = wait_for("the drive box", lambda: find(("[combo box]",)))
     if labelled_by(drive) != ["Drive"]:
@@ -271,6 +284,8 @@ def main(media, program):
         raise Failure("Position starts at %s" % position.minimumValue)
 
     step("setting Position's value seeks")
+    # As a drag, only once the file has begun to play: before that it has no position to set.
+    wait_for("the file has begun", lambda: value(BAR + ("Position",)).currentValue > 0)
     value(BAR + ("Position",)).currentValue = 20.0
     wait_for("the player is at 20 s", position_near(19.5, 26))
     wait_for("Position reads it back", lambda: 19.5 <= value(BAR + ("Position",)).currentValue < 26)
