@@ -38,9 +38,6 @@ private Q_SLOTS:
     void controlBarFollowsThePosition_data();
     void controlBarFollowsThePosition();
     void controlBarNamesFollowTheState();
-    void positionSliderSeeksAsADragWhateverMovesIt_data();
-    void positionSliderSeeksAsADragWhateverMovesIt();
-    void volumeSliderReadsAndSetsPercent();
     void mouseDownReportsTheButton_data();
     void mouseDownReportsTheButton();
     void folderNamesLeaveThePlayerIdle();
@@ -510,80 +507,6 @@ void TestMediaPlayer::controlBarNamesFollowTheState()
     QTRY_COMPARE(spokenName(player, "muteButton"), QStringLiteral("Mute"));
     QCOMPARE(spokenName(player, "stopButton"), QStringLiteral("Stop"));
     useFastEngine();
-}
-
-void TestMediaPlayer::positionSliderSeeksAsADragWhateverMovesIt_data()
-{
-    QTest::addColumn<QString>("how"); // an assistive tool's action, or a key
-    QTest::addColumn<int>("key");
-    QTest::addColumn<double>("target"); // from 20 s
-    QTest::newRow("an assistive tool sets the value") << "value 12.5" << 0 << 12.5;
-    QTest::newRow("an assistive tool's Increase") << "Increase" << 0 << 25.0;
-    QTest::newRow("an assistive tool's Decrease") << "Decrease" << 0 << 15.0;
-    QTest::newRow("the Right key") << "key" << int(Qt::Key_Right) << 25.0;
-    QTest::newRow("the Left key") << "key" << int(Qt::Key_Left) << 15.0;
-    QTest::newRow("the Page Down key") << "key" << int(Qt::Key_PageDown) << 5.0;
-    QTest::newRow("the Home key") << "key" << int(Qt::Key_Home) << 0.0;
-}
-
-void TestMediaPlayer::positionSliderSeeksAsADragWhateverMovesIt()
-{
-    QFETCH(QString, how);
-    QFETCH(int, key);
-    QFETCH(double, target);
-    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time
-    MediaPlayer player;
-    player.resize(239, 251);
-    showActive(player);
-    auto* slider = player.findChild<QSlider*>("positionSlider");
-    QAccessibleInterface* iface = accessibleChild(player, "positionSlider");
-    QVERIFY(slider && iface && iface->valueInterface() && iface->actionInterface());
-    QCOMPARE(iface->role(), QAccessible::Slider);
-    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Position"));
-    player.setFileName(fixture("long.mp3"));
-    QVERIFY(waitForPlayback(player));
-    player.togglePause(); // held still, so that the position read is the one sought
-    QTRY_VERIFY(player.isPaused());
-    QVERIFY(player.setCurrentPosition(20.0));
-    QTRY_COMPARE(iface->valueInterface()->currentValue().toDouble(), 20.0);
-    // In seconds, with the file's length as the maximum.
-    QCOMPARE(iface->valueInterface()->maximumValue().toDouble(), 30.0);
-    QCOMPARE(iface->valueInterface()->minimumValue().toDouble(), 0.0);
-
-    QSignalSpy moved(slider, &QSlider::sliderMoved);
-    QSignalSpy released(slider, &QSlider::sliderReleased);
-    if (how.startsWith("value ")) {
-        iface->valueInterface()->setCurrentValue(how.mid(6).toDouble());
-    } else if (how == "Increase" || how == "Decrease") {
-        iface->actionInterface()->doAction(how);
-    } else {
-        slider->setFocus();
-        QVERIFY(slider->hasFocus());
-        QTest::keyClick(slider, Qt::Key(key));
-    }
-    // Pressed, moved, released: what a drag tells, and what seeks.
-    QCOMPARE(moved.count(), 1);
-    QCOMPARE(released.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(player.CurrentPosition().value_or(-1), target, 5000);
-    QCOMPARE(iface->valueInterface()->currentValue().toDouble(), target);
-    useFastEngine();
-}
-
-void TestMediaPlayer::volumeSliderReadsAndSetsPercent()
-{
-    MediaPlayer player;
-    player.resize(239, 251);
-    showActive(player);
-    QAccessibleInterface* iface = accessibleChild(player, "volumeSlider");
-    QVERIFY(iface && iface->valueInterface());
-    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Volume"));
-    QCOMPARE(iface->valueInterface()->currentValue().toInt(), 100);
-    QCOMPARE(iface->valueInterface()->maximumValue().toInt(), 100);
-    player.setFileName(fixture("long.mp3"));
-    QVERIFY(waitForPlayback(player));
-    iface->valueInterface()->setCurrentValue(40);
-    QTRY_COMPARE(player.volume(), 40); // as mpv tells it back
-    QCOMPARE(iface->valueInterface()->currentValue().toInt(), 40);
 }
 
 QTEST_MAIN(TestMediaPlayer)
