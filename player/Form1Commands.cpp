@@ -235,7 +235,8 @@ void Form1::exitCommand()
 }
 
 // Every character typed while this window is active comes here before it reaches the focused
-// control. It is not consumed: the control then treats it as usual. Esc clicks Exit.
+// control. It is not consumed: the control then treats it as usual. Esc clicks Exit. A request
+// for the player's menu from the keyboard or an assistive tool comes here too.
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ContextMenu && watched == MediaPlayer1)
