@@ -2,6 +2,7 @@
 
 #include "base/LocalFiles.h"
 #include "controls/DirectoryScan.h"
+#include "controls/ListAccessible.h"
 #include "controls/ListIcons.h"
 #include "controls/NaturalSort.h"
 #include "controls/VolumeSource.h"
@@ -17,6 +18,7 @@ DirList::DirList(const VolumeSource& volumes, QWidget* parent)
     : QListWidget(parent)
     , m_volumes(volumes)
 {
+    ListAccessible::install();
     readVolumeRoots();
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -101,6 +103,10 @@ void DirList::rebuild()
         const QString name = LocalFiles::displayText(LocalFiles::fileName(p));
         auto* item = new QListWidgetItem(openIcon, QString(depth * 2, QLatin1Char(' ')) + name);
         item->setData(PathRole, normalized(p));
+        // A screen reader says the name without the indent, and what the icon shows.
+        item->setData(Qt::AccessibleTextRole, name);
+        item->setData(Qt::AccessibleDescriptionRole,
+                      depth + 1 == chain.size() ? tr("Current folder") : tr("Parent folder"));
         addItem(item);
         ++depth;
     }
@@ -110,8 +116,11 @@ void DirList::rebuild()
     const QString base = m_path.endsWith(QLatin1Char('/')) ? m_path : m_path + QLatin1Char('/');
     const QString indent(depth * 2, QLatin1Char(' '));
     for (const QString& name : sortNaturally(std::move(scan.folders))) {
-        auto* item = new QListWidgetItem(closedIcon, indent + LocalFiles::displayText(name));
+        const QString shown = LocalFiles::displayText(name);
+        auto* item = new QListWidgetItem(closedIcon, indent + shown);
         item->setData(PathRole, base + name);
+        item->setData(Qt::AccessibleTextRole, shown);
+        item->setData(Qt::AccessibleDescriptionRole, tr("Subfolder"));
         addItem(item);
     }
     setCurrentRow(m_currentRow);
@@ -127,6 +136,11 @@ void DirList::openItem(QListWidgetItem* item)
         rebuild();
     else
         setCurrentRow(m_currentRow);
+}
+
+void DirList::openEntry(int row)
+{
+    openItem(item(row));
 }
 
 void DirList::mouseDoubleClickEvent(QMouseEvent* event)

@@ -20,6 +20,8 @@ public:
     // nearest folder left. A folder whose volume was mounted anew (another disc at the same
     // place) is another folder: it is shown afresh, and pathChanged is raised for it.
     void refresh();
+    // Opens the folder of entry `row`, as a double-click on it does.
+    void openEntry(int row);
 
 Q_SIGNALS:
     void pathChanged();

@@ -29,13 +29,20 @@ public:
     // Highlights entry i and makes it the selected one; changes nothing when there is no entry i.
     void select(int i);
     void clearSelection();
+    // Selects entry i and chooses it, as a double-click on it does; nothing when there is no
+    // entry i.
+    void openEntry(int i);
 
 Q_SIGNALS:
     // A double-click anywhere in the list, on an entry or not.
     void doubleClicked();
+    // The selected entry is chosen from the keyboard (Enter) or by an assistive tool, as a
+    // double-click on it would.
+    void entryChosen();
     void selectionChanged();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 

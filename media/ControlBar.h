@@ -8,9 +8,10 @@ class QSlider;
 class QToolButton;
 
 // The player's own slim control bar at the bottom of its area: play/pause, stop, a position
-// slider with elapsed and total time, volume with mute. It takes no keyboard focus. It shows what
-// the player tells; what its controls ask for goes to the window that holds the player, which
-// runs it as the same command as its other routes.
+// slider with elapsed and total time, volume with mute. Tab reaches its buttons and sliders, after
+// the player itself; a click on them leaves the keyboard where it was. It shows what the player
+// tells; what its controls ask for goes to the window that holds the player, which runs it as the
+// same command as its other routes.
 class ControlBar final : public QWidget {
     Q_OBJECT
 public:

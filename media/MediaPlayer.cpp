@@ -1,8 +1,10 @@
 #include "media/MediaPlayer.h"
 
 #include "media/ControlBar.h"
+#include "media/MediaPlayerAccessible.h"
 #include "media/VideoPresenter.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
@@ -69,6 +71,9 @@ MediaPlayer::MediaPlayer(QWidget* parent)
     , m_position(m_engines)
 {
     m_clock.start();
+    static const bool accessibleInstalled =
+        (QAccessible::installFactory(&MediaPlayerAccessible::create), true);
+    Q_UNUSED(accessibleInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette black = palette();

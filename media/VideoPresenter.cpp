@@ -86,6 +86,7 @@ void VideoPresenter::useVideoWidget(QWidget* video)
     QWidget* old = m_placeholder && video != m_placeholder ? m_placeholder.data() : nullptr;
     const bool inSeparateWindow = old && m_window && old->parentWidget() == m_window;
     video->setFocusPolicy(Qt::NoFocus);
+    video->setAccessibleName(tr("Picture"));
     if (inSeparateWindow)
         m_window->host(video);
     else

@@ -15,6 +15,7 @@ class DriveList;
 class FileList;
 class MediaPlayer;
 class QAction;
+class QContextMenuEvent;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -196,6 +197,8 @@ private:
     void showTitle(const QString& entryName);
     void onEndOfStream();
     void onPlayerMouseDown(short button);
+    bool showPictureMenuFor(const QContextMenuEvent& request);
+    void showPictureMenu();
     void runTrackSteps(TrackCommand command);
     void runBarRequest(ControlBar::Request request, double value);
     void queueNextEntry();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -142,6 +143,7 @@ void Form1::connectRoutes()
     connect(Drive1, &DriveList::volumesRead, this, &Form1::tellPlayerTheDiscs);
     connect(Dir1, &DirList::pathChanged, this, &Form1::onFolderChanged);
     connect(File1, &FileList::doubleClicked, this, &Form1::startEntry);
+    connect(File1, &FileList::entryChosen, this, &Form1::startEntry);
     connect(Timer1, &QTimer::timeout, this, &Form1::scrollTitle);
     connect(MediaPlayer1, &MediaPlayer::EndOfStream, this, &Form1::onEndOfStream);
     connect(MediaPlayer1, &MediaPlayer::MouseDown, this,
@@ -233,9 +235,12 @@ void Form1::exitCommand()
 }
 
 // Every character typed while this window is active comes here before it reaches the focused
-// control. It is not consumed: the control then treats it as usual. Esc clicks Exit.
+// control. It is not consumed: the control then treats it as usual. Esc clicks Exit. A request
+// for the player's menu from the keyboard or an assistive tool comes here too.
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu && watched == MediaPlayer1)
+        return showPictureMenuFor(*static_cast<QContextMenuEvent*>(event));
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
@@ -256,6 +261,12 @@ bool Form1::runKeyCommand(const QKeyEvent& key)
 {
     if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier)
         return clickEscapeButton();
+    // Shift+F10 asks for the focused control's menu, as the Menu key does.
+    if (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier &&
+        QApplication::focusWidget() == MediaPlayer1) {
+        showPictureMenu();
+        return true;
+    }
     // Alt+letter stays the buttons' access key; Ctrl and Meta combinations are no typed letters.
     if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
         return false;

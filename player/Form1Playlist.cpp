@@ -103,6 +103,7 @@ void Form1::playVideoCd(int drive)
 void Form1::showTitle(const QString& entryName)
 {
     Label1->setText(LocalFiles::displayText(entryName));
+    Label1->setAccessibleDescription(Label1->text());
 }
 
 void Form1::scrollTitle()

@@ -23,6 +23,8 @@ packages=(
   # client for the tests)
   libxss-dev libxss1 dbus-daemon dbus-bin playerctl
   libqt6concurrent6 # the cover is read and written off the window's thread
+  # accessibility: the accessibility bus and a screen reader's client library, for the tests
+  at-spi2-core python3-pyatspi
   # the Debian package: cpack's dependency list (dpkg-shlibdeps), lintian, the manual page
   dpkg-dev fakeroot lintian gzip man-db
   # native on Wayland: Qt's Wayland platform, and weston (headless) for the Wayland tests

@@ -4,9 +4,10 @@
 #include "media/BarIcons.h"
 #include "media/MediaPlayer.h"
 
+#include <QAccessible>
 #include <QDir>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void stoppedLooksStopped();
     void controlBarFollowsThePosition_data();
     void controlBarFollowsThePosition();
+    void controlBarNamesFollowTheState();
     void mouseDownReportsTheButton_data();
     void mouseDownReportsTheButton();
     void folderNamesLeaveThePlayerIdle();
@@ -543,6 +545,49 @@ void TestMediaPlayer::teardownDuringTheWarmUp()
     MediaPlayer next;
     next.setFileName(fixture("tone.mp3"));
     QVERIFY(waitForPlayback(next));
+}
+
+namespace {
+
+QAccessibleInterface* accessibleChild(const MediaPlayer& player, const char* name)
+{
+    auto* widget = player.findChild<QWidget*>(QLatin1String(name));
+    return widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+}
+
+QString spokenName(const MediaPlayer& player, const char* name)
+{
+    QAccessibleInterface* iface = accessibleChild(player, name);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+void TestMediaPlayer::controlBarNamesFollowTheState()
+{
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time
+    MediaPlayer player;
+    player.resize(239, 251);
+    showActive(player);
+    QAccessibleInterface* time = accessibleChild(player, "positionTime");
+    QVERIFY(time);
+    QCOMPARE(spokenName(player, "playPauseButton"), QStringLiteral("Play"));
+    QCOMPARE(spokenName(player, "muteButton"), QStringLiteral("Mute"));
+    QCOMPARE(time->text(QAccessible::Name), QStringLiteral("Time"));
+    QCOMPARE(time->text(QAccessible::Description), QStringLiteral("Position 0:00 of 0:00"));
+
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    QTRY_COMPARE(spokenName(player, "playPauseButton"), QStringLiteral("Pause"));
+    QTRY_COMPARE(time->text(QAccessible::Description), QStringLiteral("Position 0:01 of 0:30"));
+    player.togglePause();
+    QTRY_COMPARE(spokenName(player, "playPauseButton"), QStringLiteral("Play"));
+    player.toggleMute();
+    QTRY_COMPARE(spokenName(player, "muteButton"), QStringLiteral("Unmute"));
+    player.toggleMute();
+    QTRY_COMPARE(spokenName(player, "muteButton"), QStringLiteral("Mute"));
+    QCOMPARE(spokenName(player, "stopButton"), QStringLiteral("Stop"));
+    useFastEngine();
 }
 
 QTEST_MAIN(TestMediaPlayer)

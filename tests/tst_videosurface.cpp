@@ -203,10 +203,10 @@ void TestVideoSurface::clickOnThePictureLeavesTheKeyboardToTheWindow_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("focusAfter");
     QTest::addColumn<int>("exits");
-    // d is Forward, which takes the focus to its button; Tab steps from the player to the next
-    // control of the tab order; Esc is Exit.
+    // d is Forward, which takes the focus to its button; Tab steps from the player into its
+    // control bar, the next stop of the tab order; Esc is Exit.
     QTest::newRow("left click, d") << 1 << QStringList{"d"} << "Command8" << 0;
-    QTest::newRow("left click, Tab") << 1 << QStringList{"Tab"} << "Drive1" << 0;
+    QTest::newRow("left click, Tab") << 1 << QStringList{"Tab"} << "positionSlider" << 0;
     QTest::newRow("left click, Esc") << 1 << QStringList{"Escape"} << "" << 1;
     QTest::newRow("right click, d") << 3 << QStringList{"d"} << "Command8" << 0;
     QTest::newRow("right click, Esc") << 3 << QStringList{"Escape"} << "" << 1;
