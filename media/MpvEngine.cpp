@@ -64,8 +64,24 @@ const QList<QPair<QByteArray, QByteArray>> lockedDownOptions = {
     // take a stream description (SDP) named as media and listen on UDP ports for what it names.
     // mpeg, mpegts and mpegvideo: .dat, .mpe and other MPEG streams; mp3: .mp3, .mp2, .mpa;
     // avi; asf: .wma.
+    //
+    // While it opens a file FFmpeg decodes what it needs to know of each stream, the picture a
+    // music file carries as its cover among them: a picture that claims 16000 x 16000 pixels in
+    // a few hundred kilobytes is a quarter of a gigapixel to decode (seconds, and most of a
+    // gigabyte). Only the decoders of sound and moving pictures are allowed there, none of a
+    // still picture's (png, mjpeg, bmp, gif...); mpv's own decoders, which play the file, are
+    // not bound by that list, and a stream whose decoder is not on it is still played.
     {"demuxer-lavf-o",
-     "protocol_whitelist=[file],format_whitelist=[mpeg,mpegts,mpegvideo,mp3,avi,asf]"},
+     "protocol_whitelist=[file],format_whitelist=[mpeg,mpegts,mpegvideo,mp3,avi,asf],"
+     "codec_whitelist=[mp1,mp1float,mp2,mp2float,mp3,mp3float,mp3adu,mp3adufloat,wmav1,wmav2,"
+     "wmapro,wmavoice,wmalossless,ac3,ac3_fixed,eac3,dca,aac,aac_fixed,aac_latm,vorbis,flac,"
+     "pcm_s16le,pcm_s16be,pcm_u8,pcm_s24le,pcm_s32le,pcm_f32le,pcm_alaw,pcm_mulaw,pcm_dvd,"
+     "pcm_bluray,adpcm_ms,adpcm_ima_wav,gsm_ms,truespeech,mpeg1video,mpeg2video,mpegvideo,"
+     "mpeg4,msmpeg4v1,msmpeg4v2,msmpeg4,h263,h264,hevc,wmv1,wmv2,wmv3,vc1,cinepak,msvideo1,"
+     "msrle,huffyuv,ffvhuff,indeo3,indeo4,indeo5,dvvideo,vp6,vp6f,vp8,theora,svq1,flv]"},
+    // And what a decoder that plays the file takes on: no picture larger than 4096 x 4096
+    // pixels, a cover's or a film's. Such a cover is not shown; the sound plays.
+    {"vd-lavc-o", "max_pixels=16777216"},
     // FFmpeg's demuxers alone: mpv's own (Matroska, playlists, cue sheets, EDL, archives, picture
     // series, raw streams, discs) would open a file whatever the list above says.
     {"demuxer", "lavf"},
