@@ -95,13 +95,14 @@ exit_player() {
         fail "alarming output on stderr"
     fi
 }
+box_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # The box that says why nothing played: it is up, then OK closes it.
 close_refusal() {
     local box
     box=$(visible_window_id '^Tembro Player$') || fail "no box says why nothing played"
     # Without a window manager nobody hands the box the keyboard: a click on it does.
     xdotool mousemove --window "$box" 20 20 click 1
-    sleep 0.3
+    wait_for "the box does not take the keyboard" box_has_focus "$box"
     xdotool key Return
     for _ in $(seq 100); do
         xdotool search --onlyvisible --name '^Tembro Player$' >/dev/null 2>&1 || return 0
