@@ -31,6 +31,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 
@@ -1268,10 +1269,12 @@ void TestDesktop::openUri()
     const auto resolve = [&](QString text) {
         return text.replace("@other", other).replace("@ff", LocalFiles::decode(QByteArray("\xff")));
     };
+    // Removed at the end, beyond Qt's removal of the temporary folder; not before: a file gone
+    // while it opens fails and the loop moves on to the next.
+    const auto removeFf = qScopeGuard([&] { ::unlink(ff.constData()); });
     startProgram(m_abc);
     Form1& form = m_program->window();
     const QDBusMessage reply = call(PlayerInterface, "OpenUri", {resolve(uri)});
-    ::unlink(ff.constData()); // beyond Qt's removal of the temporary folder
     if (error.isEmpty()) {
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     } else {
