@@ -23,10 +23,10 @@ QString decoded(const std::optional<QByteArray>& value, const QString& previous)
 
 } // namespace
 
-Program::Program(const QString& settingsFolder, const VolumeSource& volumes,
+Program::Program(const SettingsFolders& settings, const VolumeSource& volumes,
                  std::function<void()> endProgram)
     : m_window(std::make_unique<Form1>(volumes))
-    , m_settingsFolder(settingsFolder)
+    , m_settings(settings)
     , m_endProgram(std::move(endProgram))
 {
     m_setSkin = std::make_unique<SetSkinCommand>(
@@ -47,20 +47,53 @@ void Program::keepRunningWhenWritesFail()
 
 QString Program::settingsFile(const QString& name) const
 {
-    return m_settingsFolder.isEmpty() ? QString() : m_settingsFolder + QLatin1Char('/') + name;
+    return m_settings.own.isEmpty() ? QString() : m_settings.own + QLatin1Char('/') + name;
+}
+
+// The user's own file wins; where the user has none, the one beside an installed program.
+std::optional<QByteArray> Program::readSettingsFile(const SettingsFolderHandles& folders,
+                                                    const QByteArray& name)
+{
+    if (auto bytes = SettingsFile::readHead(folders.own, name))
+        return bytes;
+    return SettingsFile::readHead(folders.defaults, name);
+}
+
+// Each folder is opened once, and both files are read through that descriptor.
+Program::SettingsFolderHandles Program::openSettingsFoldersToRead() const
+{
+    SettingsFolderHandles folders;
+    if (!m_settings.own.isEmpty())
+        folders.own = FolderHandle::open(m_settings.own, m_settings.ownTrust);
+    if (!m_settings.defaults.isEmpty())
+        folders.defaults = FolderHandle::open(m_settings.defaults, FolderHandle::Trust::AsItIs);
+    return folders;
+}
+
+// Judged again at exit, on the descriptor both files are written through: the folder may have
+// become another's (or a link) since start-up. A folder of one's own settings is made only once
+// there is something to keep in it.
+FolderHandle Program::openSettingsFolderToWrite() const
+{
+    if (m_settings.own.isEmpty())
+        return {};
+    if (m_settings.ownTrust == FolderHandle::Trust::AsItIs)
+        return FolderHandle::open(m_settings.own, m_settings.ownTrust);
+    return FolderHandle::openOrMake(m_settings.own, m_settings.ownTrust);
 }
 
 // Every step skips its failures: a value whose step failed keeps what it had.
 void Program::runStartupSteps()
 {
     Form1& form = *m_window;
+    const SettingsFolderHandles folders = openSettingsFoldersToRead();
     form.DirFilePath = settingsFile(QStringLiteral("dir"));
-    if (const auto bytes = SettingsFile::readHead(form.DirFilePath)) {
+    if (const auto bytes = readSettingsFile(folders, "dir")) {
         SettingsFile::Reader reader(*bytes);
         form.LastFolder = decoded(reader.readValue(), form.LastFolder);
     }
     form.SkinFilePath = settingsFile(QStringLiteral("sk"));
-    if (const auto bytes = SettingsFile::readHead(form.SkinFilePath)) {
+    if (const auto bytes = readSettingsFile(folders, "sk")) {
         SettingsFile::Reader reader(*bytes);
         Module1::SkinPath = decoded(reader.readValue(), Module1::SkinPath);
         Module1::SkinFolder = decoded(reader.readValue(), Module1::SkinFolder);
@@ -86,10 +119,16 @@ void Program::exit()
     m_exited = true;
     Form1& form = *m_window;
     decideFolderToSave();
+    std::optional<FolderHandle> folder; // opened at the first file to save
+    const auto save = [&](const QByteArray& name, const QList<QByteArray>& values) {
+        if (!folder)
+            folder = openSettingsFolderToWrite();
+        SettingsFile::write(*folder, name, values);
+    };
     if (form.StartFolder != form.Dir1->path())
-        save(form.DirFilePath, {LocalFiles::encode(form.LastFolder)});
+        save("dir", {LocalFiles::encode(form.LastFolder)});
     if (Module1::SkinPath != form.StartSkinPath)
-        save(form.SkinFilePath,
+        save("sk",
              {LocalFiles::encode(Module1::SkinPath), LocalFiles::encode(Module1::SkinFolder)});
     // An open chooser closes with the program, with nothing that is pending in it applied.
     m_setSkin->discard();
@@ -102,13 +141,6 @@ void Program::warmUpPlayerAfterFirstFrame()
     // threads that painting the first frame starts would wait for it.
     m_warmUp =
         std::make_unique<AfterFirstFrame>(*m_window, [this] { m_window->MediaPlayer1->warmUp(); });
-}
-
-void Program::save(const QString& path, const QList<QByteArray>& values) const
-{
-    // The folder of one's own settings is made only once there is something to keep in it.
-    if (!m_settingsFolder.isEmpty() && LocalFiles::makeFolders(m_settingsFolder))
-        SettingsFile::write(path, values);
 }
 
 void Program::decideFolderToSave()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/SettingsLocation.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AfterFirstFrame;
 class Form1;
@@ -16,10 +19,9 @@ class VolumeSource;
 class Program final : public QObject {
     Q_OBJECT
 public:
-    // `settingsFolder` holds the settings files (it is made at exit when something is written
-    // and it is missing); empty, the run has none: it starts with the built-in values and saves
-    // nothing. `endProgram` ends the run at once.
-    Program(const QString& settingsFolder, const VolumeSource& volumes,
+    // `settings` says where the settings files are read and written (see SettingsLocation);
+    // with no folder of its own the run saves nothing. `endProgram` ends the run at once.
+    Program(const SettingsFolders& settings, const VolumeSource& volumes,
             std::function<void()> endProgram);
     ~Program() override;
 
@@ -41,14 +43,21 @@ public:
 
 private:
     void runStartupSteps();
+    struct SettingsFolderHandles {
+        FolderHandle own;
+        FolderHandle defaults;
+    };
     QString settingsFile(const QString& name) const;
-    void save(const QString& path, const QList<QByteArray>& values) const;
+    SettingsFolderHandles openSettingsFoldersToRead() const;
+    static std::optional<QByteArray> readSettingsFile(const SettingsFolderHandles& folders,
+                                                      const QByteArray& name);
+    FolderHandle openSettingsFolderToWrite() const;
     void decideFolderToSave();
 
     std::unique_ptr<Form1> m_window;
     std::unique_ptr<AfterFirstFrame> m_warmUp; // watches the window: goes before it
     std::unique_ptr<SetSkinCommand> m_setSkin;
-    QString m_settingsFolder;
+    SettingsFolders m_settings;
     std::function<void()> m_endProgram;
     bool m_exited = false;
 };

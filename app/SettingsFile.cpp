@@ -1,10 +1,7 @@
 #include "app/SettingsFile.h"
 
+#include "base/FolderHandle.h"
 #include "base/LocalFiles.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace SettingsFile {
 
@@ -65,6 +62,11 @@ std::optional<QByteArray> readHead(const QString& path)
     return LocalFiles::readRegularFile(path, MaxBytesRead);
 }
 
+std::optional<QByteArray> readHead(const FolderHandle& folder, const QByteArray& name)
+{
+    return folder.readFile(name, MaxBytesRead);
+}
+
 bool canHold(const QByteArray& value)
 {
     return !value.contains('"') && !value.contains('\r') && !value.contains('\n');
@@ -78,68 +80,21 @@ QByteArray encode(const QList<QByteArray>& values)
     return bytes;
 }
 
-namespace {
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// A new file beside `target`, of a name nobody else uses, for this user alone (0600: settings
-// say where one's music is); -1 when the folder cannot be written.
-int createBeside(const QByteArray& target, QByteArray& name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + '.' + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt) +
-               ".tmp";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// Writes the bytes beside `target` and renames them over it, so that the file is either the old
-// one or the new one whole. Every write, the flush and the close are checked: on a full disk the
-// new bytes are thrown away and the old file stays.
-bool replaceAtomically(const QByteArray& target, const QByteArray& bytes)
-{
-    QByteArray temporary;
-    const int fd = createBeside(target, temporary);
-    if (fd < 0)
-        return false;
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (written && ::rename(temporary.constData(), target.constData()) == 0)
-        return true;
-    ::unlink(temporary.constData());
-    return false;
-}
-
-} // namespace
-
-bool write(const QString& path, const QList<QByteArray>& values)
+bool write(const FolderHandle& folder, const QByteArray& name, const QList<QByteArray>& values)
 {
     for (const QByteArray& value : values) {
         if (!canHold(value))
             return false;
     }
-    // Only a regular file of its own, or none yet, is replaced: a link, FIFO, device or folder of
-    // that name is left alone, so nothing is ever written through it.
-    const LocalFiles::Kind kind = LocalFiles::kindOfEntry(path);
-    if (kind != LocalFiles::Kind::RegularFile && kind != LocalFiles::Kind::Missing)
-        return false;
-    const QByteArray target = LocalFiles::systemName(path);
-    return !target.isEmpty() && replaceAtomically(target, encode(values));
+    return folder.replaceFile(name, encode(values));
+}
+
+bool write(const QString& path, const QList<QByteArray>& values)
+{
+    const QString file = LocalFiles::absolutePath(path);
+    const FolderHandle folder =
+        FolderHandle::open(LocalFiles::parentFolder(file), FolderHandle::Trust::AsItIs);
+    return write(folder, LocalFiles::encode(LocalFiles::fileName(file)), values);
 }
 
 } // namespace SettingsFile

@@ -2,9 +2,7 @@
 
 #include "base/LocalFiles.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SettingsLocation {
@@ -26,18 +24,12 @@ bool isAbsolute(const QString& path)
 }
 
 // Whether the folder is missing (it is made at exit, for this user only), or is a folder of this
-// user's that neither group nor others may write. A link counts only when it is this user's and
-// leads to such a folder.
+// user's, not a link, that neither group nor others may write.
 bool isMissingOrPrivate(const QString& folder)
 {
-    const QByteArray name = LocalFiles::systemName(folder);
-    struct stat entry, target;
-    if (::lstat(name.constData(), &entry) != 0)
-        return errno == ENOENT;
-    const uid_t user = ::geteuid();
-    return entry.st_uid == user && ::stat(name.constData(), &target) == 0 &&
-           S_ISDIR(target.st_mode) && target.st_uid == user &&
-           (target.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const FolderHandle handle =
+        FolderHandle::open(folder, FolderHandle::Trust::OwnNobodyElseWrites);
+    return handle.isOpen() || handle.wasMissing();
 }
 
 QString perUserFolder(const QString& xdgConfigHome, const QString& home)
@@ -57,19 +49,23 @@ QString environmentValue(const char* name)
 
 } // namespace
 
-QString settingsFolder(const QString& programFolder, const QString& xdgConfigHome,
-                       const QString& home)
+SettingsFolders settingsFolder(const QString& programFolder, const QString& xdgConfigHome,
+                               const QString& home)
 {
     if (canWriteInto(programFolder))
-        return programFolder;
+        return SettingsFolders(programFolder);
+    SettingsFolders folders;
+    folders.defaults = programFolder;
     const QString perUser = perUserFolder(xdgConfigHome, home);
-    // Nowhere of the user's own: the program folder, where nothing can be saved.
-    if (perUser.isEmpty())
-        return programFolder;
-    return isMissingOrPrivate(perUser) ? perUser : QString();
+    // Nowhere of the user's own: the defaults alone, and nothing is saved.
+    if (!perUser.isEmpty() && isMissingOrPrivate(perUser)) {
+        folders.own = perUser;
+        folders.ownTrust = FolderHandle::Trust::OwnNobodyElseWrites;
+    }
+    return folders;
 }
 
-QString settingsFolderOfThisRun(const QString& programFolder)
+SettingsFolders settingsFolderOfThisRun(const QString& programFolder)
 {
     return settingsFolder(programFolder, environmentValue("XDG_CONFIG_HOME"),
                           environmentValue("HOME"));

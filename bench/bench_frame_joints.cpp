@@ -10,8 +10,13 @@
 //
 // Makes the streams with ffmpeg. Prints the offsets (a "?" after one whose start or end the
 // screen reader saw late: a busy machine; those are left out), then
-// "joint_offset <median |offset| ms> <min |offset|> <max |offset|> <joints>".
+// "joint_offset <median |offset| ms> <min |offset|> <max |offset|> <joints> <mean offset ms>".
+// The mean, signed, is the first start to the last over the joints between them, less the files'
+// length: a reader held up in between does not change it, and a joint that is late or early by
+// the same amount each time shows in it whole, however busy the machine. BENCH_SOUND=null|server
+// says where the players' sound goes (SoundSetup.h).
 #include "ScreenSupport.h"
+#include "SoundSetup.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -82,6 +87,10 @@ void report(std::vector<Start> starts)
         starts.erase(starts.begin());
     std::vector<double> sizes;
     int unsure = 0;
+    const double mean = starts.size() < 2 ? 0
+                                          : (starts.back().at - starts.front().at) /
+                                                    static_cast<double>(starts.size() - 1) -
+                                                FileLengthMs;
     std::printf("# start-to-start minus %.0f ms:", FileLengthMs);
     for (size_t i = 1; i < starts.size(); ++i) {
         const double offset = starts[i].at - starts[i - 1].at - FileLengthMs;
@@ -97,13 +106,14 @@ void report(std::vector<Start> starts)
                 "around them\n",
                 unsure, MaxUncertaintyMs);
     if (sizes.empty()) {
-        std::printf("joint_offset - - - 0\n");
+        std::printf("joint_offset - - - 0 -\n");
         return;
     }
     std::sort(sizes.begin(), sizes.end());
     const size_t n = sizes.size();
     const double median = n % 2 ? sizes[n / 2] : (sizes[n / 2 - 1] + sizes[n / 2]) / 2;
-    std::printf("joint_offset %.1f %.1f %.1f %zu\n", median, sizes.front(), sizes.back(), n);
+    std::printf("joint_offset %.1f %.1f %.1f %zu %+.1f\n", median, sizes.front(), sizes.back(), n,
+                mean);
 }
 
 void stop(pid_t pid)
@@ -171,6 +181,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "needs an X display with MIT-SHM\n");
         return 1;
     }
+    const SoundSetup sound;
+    std::printf("# sound: %s\n", sound.name());
     char pattern[] = "/tmp/bench-joints.XXXXXX";
     const fs::path work = mkdtemp(pattern);
     makeStreams(work / "colours");

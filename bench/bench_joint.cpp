@@ -1,11 +1,16 @@
-// The joint between two tracks of an album, as the ear gets it: the player's sound output goes
-// to a PCM file (16-bit mono, 44.1 kHz) through the engine options, and the longest stretch of
-// silence between the first sound and the last is measured.
+// The joint between two tracks of an album, as the ear gets it: the sound is taken as 16-bit
+// mono PCM at 44.1 kHz, and the longest stretch of silence between the first sound and the last
+// is measured. With BENCH_SOUND=null (no sound device) the player's sound output is a PCM file,
+// set through the engine options; with BENCH_SOUND=server it plays to a sound server of the
+// benchmark's own, in real time, and that server's sink is recorded (SoundSetup.h).
 //
 //   bench_joint play <folder of two tone tracks> <pcm file>   plays the folder, then measures
+//   bench_joint mpv <track> <track> <pcm file>                 mpv's own playlist, the same way
 //   bench_joint measure <pcm file>                             measures a file made elsewhere
 //
 // Prints "joint_silence <ms>".
+#include "SoundSetup.h"
+
 #include "controls/DirList.h"
 #include "controls/VolumeSource.h"
 #include "media/MediaPlayer.h"
@@ -13,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,14 +51,22 @@ double longestInnerSilenceMs(const QByteArray& pcm)
     return 1000.0 * static_cast<double>(longest) / SampleRate;
 }
 
-bool playFolder(const QString& folder, const QString& pcmFile)
+// mpv's options that write its sound to a PCM file instead of a device.
+QList<QPair<QByteArray, QByteArray>> pcmFileOutput(const QString& pcmFile)
 {
-    MediaPlayer::setExtraEngineOptions({{"ao", "pcm"},
-                                        {"ao-pcm-file", QFile::encodeName(pcmFile)},
-                                        {"ao-pcm-waveheader", "no"},
-                                        {"audio-format", "s16"},
-                                        {"audio-channels", "mono"},
-                                        {"audio-samplerate", QByteArray::number(SampleRate)}});
+    return {{"ao", "pcm"},
+            {"ao-pcm-file", QFile::encodeName(pcmFile)},
+            {"ao-pcm-waveheader", "no"},
+            {"audio-format", "s16"},
+            {"audio-channels", "mono"},
+            {"audio-samplerate", QByteArray::number(SampleRate)}};
+}
+
+bool playFolder(const QString& folder, const QString& pcmFile, const bench::SoundSetup& sound)
+{
+    // To the server, the player chooses its output as it always does.
+    if (!sound.server())
+        MediaPlayer::setExtraEngineOptions(pcmFileOutput(pcmFile));
     FixedVolumeSource volumes({{QStringLiteral("/"), QString(), Volume::Kind::Root}});
     Form1 form(volumes);
     form.show();
@@ -66,6 +80,17 @@ bool playFolder(const QString& folder, const QString& pcmFile)
     return done;
 }
 
+// mpv's own playlist of the two tracks, without a gap between them where it can.
+bool playWithMpv(const QStringList& tracks, const QString& pcmFile, const bench::SoundSetup& sound)
+{
+    QStringList arguments = {"--no-config", "--really-quiet", "--no-video", "--gapless-audio=yes"};
+    if (!sound.server()) {
+        for (const auto& [name, value] : pcmFileOutput(pcmFile))
+            arguments << "--" + QString::fromLatin1(name) + '=' + QFile::decodeName(value);
+    }
+    return QProcess::execute(QStringLiteral("mpv"), arguments + tracks) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,18 +98,31 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QString pcmFile;
-    if (mode == QLatin1String("play") && argc == 4) {
-        pcmFile = QString::fromLocal8Bit(argv[3]);
-        if (!playFolder(QString::fromLocal8Bit(argv[2]), pcmFile)) {
-            std::printf("joint_silence - (the tracks did not both end)\n");
+    const bool plays =
+        (mode == QLatin1String("play") && argc == 4) || (mode == QLatin1String("mpv") && argc == 5);
+    if (!plays && !(mode == QLatin1String("measure") && argc == 3)) {
+        std::fprintf(stderr,
+                     "usage: %s play <folder> <pcm> | mpv <track> <track> <pcm> | measure <pcm>\n",
+                     argv[0]);
+        return 2;
+    }
+    const QString pcmFile = QString::fromLocal8Bit(argv[argc - 1]);
+    if (plays) {
+        const bench::SoundSetup sound;
+        pid_t recorder = -1;
+        if (sound.server())
+            recorder = sound.startRecording(QFile::encodeName(pcmFile).toStdString(), SampleRate);
+        const bool played =
+            mode == QLatin1String("play")
+                ? playFolder(QString::fromLocal8Bit(argv[2]), pcmFile, sound)
+                : playWithMpv({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])},
+                              pcmFile, sound);
+        if (recorder > 0)
+            bench::SoundSetup::stopRecording(recorder);
+        if (!played) {
+            std::printf("joint_silence - (the tracks did not both play)\n");
             return 1;
         }
-    } else if (mode == QLatin1String("measure") && argc == 3) {
-        pcmFile = QString::fromLocal8Bit(argv[2]);
-    } else {
-        std::fprintf(stderr, "usage: %s play <folder> <pcm> | measure <pcm>\n", argv[0]);
-        return 2;
     }
     QFile pcm(pcmFile);
     if (!pcm.open(QIODevice::ReadOnly))

@@ -10,11 +10,13 @@
 // started as the key goes down; timing from the exit of a program like xdotool would leave its
 // own milliseconds out); "mpv"
 // drives mpv's own idle player through its IPC socket (a local socket file). Prints one line per
-// figure: "<figure> <median ms> <min> <max> <samples>". mpv's Next is timed twice: opening the
-// next file cold (`loadfile replace`, "next"), and like for like with ours, whose next entry is
-// already opened ahead: that entry appended to mpv's own playlist, fetched ahead, then
-// `playlist-next` ("next_queued").
+// figure: "<figure> <median ms> <min> <max> <samples>". BENCH_SOUND=null|server says where the
+// players' sound goes (SoundSetup.h): no sound device, or a sound server of the benchmark's own.
+// mpv's Next is timed twice: opening the next file cold (`loadfile replace`, "next"), and like for
+// like with ours, whose next entry is already opened ahead: that entry appended to mpv's own
+// playlist, fetched ahead, then `playlist-next` ("next_queued").
 #include "ScreenSupport.h"
+#include "SoundSetup.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -219,6 +221,8 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[1];
     const int rounds = std::atoi(argv[4]);
+    const SoundSetup sound;
+    std::printf("# sound: %s\n", sound.name());
     const int result = mode == "ours" ? benchOurs(display, argv[2], argv[3], rounds)
                                       : benchMpv(display, argv[2], argv[3], rounds);
     XCloseDisplay(display);

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints the figures: start-up, listing, what the screen shows (first
 # Play, Next, the folder loop's gap), the joint between two tracks, memory, CPU and a soak. Each
-# figure is measured beside its reference in the same run. Needs a configured tree
-# (scripts/test.sh makes one; the benchmark programs are built here when they are not yet);
-# installs mpv (the reference) and ffmpeg (the test streams) when they are missing.
+# figure is measured beside its reference in the same run. What the screen shows and the joints
+# are measured twice: with no sound device (every player falls back to mpv's null output) and
+# with a sound server, as on a desktop (PulseAudio with a null sink, started by the benchmark on
+# a private runtime folder; see bench/SoundSetup.h). Needs a configured tree (scripts/test.sh
+# makes one; the benchmark programs are built here when they are not yet); installs mpv (the
+# reference), ffmpeg (the test streams) and PulseAudio with its tools (the sound server, and
+# parec to record it) when they are missing.
 #   bench/run-all.sh [build folder]   (BENCH_RUNS=N sets the start-ups of the start-up timing;
 #                                      BENCH_CPU_PAIRS=N the CPU timing's pairs;
 #                                      BENCH_SOAK=N the soak's advances; 0 skips it;
@@ -18,6 +22,8 @@ work=$(mktemp -d /tmp/tembro-bench.XXXXXX)
 need=()
 command -v mpv >/dev/null || need+=(mpv)
 command -v ffmpeg >/dev/null || need+=(ffmpeg)
+command -v pulseaudio >/dev/null || need+=(pulseaudio)
+command -v parec >/dev/null || need+=(pulseaudio-utils)
 if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
@@ -82,58 +88,73 @@ for colour in green:00ff00 magenta:ff00ff; do
         -c:v mpeg1video -b:v 600k -c:a mp2 -b:a 64k -ac 1 -f vob "$work/colours/${colour%%:*}.dat"
 done
 screen_runs=${BENCH_SCREEN_RUNS:-3}
+sounds=(null server)
+sound_label() { [ "$1" = null ] && echo "no sound device (mpv's null output)" || echo "a sound server (PulseAudio, null sink)"; }
 mkdir -p "$work/prog-screen"; cp "$build/tembro-player" "$work/prog-screen/" # no dir file: starts in the folder it runs in
-: >"$work/screen-ours"; : >"$work/screen-mpv"
+for sound in "${sounds[@]}"; do
+    : >"$work/screen-ours-$sound"; : >"$work/screen-mpv-$sound"
+done
+# The two ways take turns, so that a change in the machine's load falls on both alike.
 for _ in $(seq "$screen_runs"); do
-    "$build/bench/bench_screen" ours "$work/prog-screen/tembro-player" "$work/colours" 10 >>"$work/screen-ours"
-    "$build/bench/bench_screen" mpv "$work/colours/green.dat" "$work/colours/magenta.dat" 10 >>"$work/screen-mpv"
+    for sound in "${sounds[@]}"; do
+        BENCH_SOUND=$sound "$build/bench/bench_screen" ours "$work/prog-screen/tembro-player" "$work/colours" 10 >>"$work/screen-ours-$sound"
+        BENCH_SOUND=$sound "$build/bench/bench_screen" mpv "$work/colours/green.dat" "$work/colours/magenta.dat" 10 >>"$work/screen-mpv-$sound"
+    done
 done
 # The median of each figure's medians over the runs (a run's first Play is one sample).
 figure() { awk -v f="$2" '$1 == f && $2 != "-" { print $2 }' "$1" | sort -n |
     awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; else print "-" }'; }
 worst() { awk -v f="$2" '$1 == f && $4 > w { w = $4 } END { print w + 0 }' "$1"; }
-compare() { # label figure goal [mpv's figure, when it has another name]
-    local ours mpv theirs=${4:-$2}
-    ours=$(figure "$work/screen-ours" "$2"); mpv=$(figure "$work/screen-mpv" "$theirs")
-    awk -v l="$1" -v a="$ours" -v b="$mpv" -v g="$3" -v wa="$(worst "$work/screen-ours" "$2")" \
-        -v wb="$(worst "$work/screen-mpv" "$theirs")" 'BEGIN {
+compare() { # sound label figure goal [mpv's figure, when it has another name]
+    local ours mpv theirs=${5:-$3}
+    ours=$(figure "$work/screen-ours-$1" "$3"); mpv=$(figure "$work/screen-mpv-$1" "$theirs")
+    awk -v l="$2" -v a="$ours" -v b="$mpv" -v g="$4" -v wa="$(worst "$work/screen-ours-$1" "$3")" \
+        -v wb="$(worst "$work/screen-mpv-$1" "$theirs")" 'BEGIN {
         printf "  %-44s %8.1f ms   mpv %8.1f ms", l, a, b
         if (b > 0) printf "   ratio %.2fx", a / b
         printf "   (%s)\n", g
         printf "  %-44s %8.1f ms   mpv %8.1f ms\n", "  the slowest of them", wa, wb }'
 }
-compare "first Play 1.5 s after start, to first frame" first_play "goal <= 1.5x mpv's open"
-# Our next entry is opened ahead: the fair reference is mpv going on to an entry already in its
-# playlist; its cold open of the next file is shown beside it.
-compare "Next to the first frame of the next file" next "goal <= 1.2x mpv's queued playlist-next" next_queued
-compare "  the same, beside mpv opening it cold" next "loadfile replace; no goal"
-compare "folder loop: last frame to first of next" loop_gap "goal <= 10 ms"
+for sound in "${sounds[@]}"; do
+    echo "  -- with $(sound_label "$sound")"
+    if [ "$sound" = null ]; then goal="goal <= 1.5x mpv's open"; else goal="goal <= 1.0x mpv's open"; fi
+    compare "$sound" "first Play 1.5 s after start, to first frame" first_play "$goal"
+    # Our next entry is opened ahead: the fair reference is mpv going on to an entry already in its
+    # playlist; its cold open of the next file is shown beside it.
+    compare "$sound" "Next to the first frame of the next file" next "goal <= 1.2x mpv's queued playlist-next" next_queued
+    compare "$sound" "  the same, beside mpv opening it cold" next "loadfile replace; no goal"
+    compare "$sound" "folder loop: last frame to first of next" loop_gap "goal <= 10 ms"
+done
 echo "  (each a median over $screen_runs start-ups; the loop gap includes the ~1-2 ms between two screen reads;"
 echo "  keys are typed with XTest, timed from the moment the key goes down)"
 echo "  internal: end of file to playback start, as the player's events report it:"
 "$build/bench/bench_gap" 32 2>/dev/null | grep -v -E 'ALSA|pw.conf' | sed 's/^/  /'
 
-echo "== 3b. the joint between two tracks of an album (1 s tones, PCM sound output)"
+echo "== 3b. the joint between two tracks of an album (1 s tones): with no sound device the sound is"
+echo "   written to a PCM file, with a sound server its sink is recorded"
 for i in 1 2; do
     ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" \
         -c:a libmp3lame -b:a 128k -ac 1 "$work/album/track$i.mp3"
 done
-ours_joint=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_joint" play "$work/album" "$work/ours.pcm" 2>/dev/null | awk '{ print $2 }')
-mpv --no-config --really-quiet --no-video --ao=pcm --ao-pcm-file="$work/mpv.pcm" --ao-pcm-waveheader=no \
-    --audio-format=s16 --audio-channels=mono --audio-samplerate=44100 --gapless-audio=yes \
-    "$work/album/track1.mp3" "$work/album/track2.mp3" >/dev/null 2>&1
-mpv_joint=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_joint" measure "$work/mpv.pcm" 2>/dev/null | awk '{ print $2 }')
-printf '  longest silence between the tracks: Tembro Player XP %s ms, mpv (its playlist) %s ms   (goal: at most 5 ms added)\n' \
-    "$ours_joint" "$mpv_joint"
+for sound in "${sounds[@]}"; do
+    ours_joint=$(BENCH_SOUND=$sound QT_QPA_PLATFORM=offscreen "$build/bench/bench_joint" play "$work/album" "$work/ours-$sound.pcm" 2>/dev/null | awk '{ print $2 }')
+    mpv_joint=$(BENCH_SOUND=$sound QT_QPA_PLATFORM=offscreen "$build/bench/bench_joint" mpv "$work/album/track1.mp3" "$work/album/track2.mp3" "$work/mpv-$sound.pcm" 2>/dev/null | awk '{ print $2 }')
+    printf '  %-6s longest silence between the tracks: Tembro Player XP %s ms, mpv (its playlist) %s ms   (goal: at most 5 ms added)\n' \
+        "$sound" "$ours_joint" "$mpv_joint"
+done
 
 echo "== 3c. the loop's joints frame by frame: each file's start-to-start time on the screen against"
 echo "   its length (the green and magenta 3 s streams, 12 joints); mpv's own playlist beside it"
-for player in ours mpv; do
-    if [ "$player" = ours ]; then args=(ours "$work/prog-screen/tembro-player" 12); else args=(mpv 12); fi
-    "$build/bench/bench_frame_joints" "${args[@]}" | awk -v who="$player" '
-        /^#/ { print "  " who " " substr($0, 3); next }
-        { printf "  %-4s median |offset| %s ms (min %s, max %s) over %s joints   (goal: every joint within 10 ms)\n",
-                 who, $2, $3, $4, $5 }'
+for sound in "${sounds[@]}"; do
+    echo "  -- with $(sound_label "$sound")"
+    for player in ours mpv; do
+        if [ "$player" = ours ]; then args=(ours "$work/prog-screen/tembro-player" 12); else args=(mpv 12); fi
+        BENCH_SOUND=$sound "$build/bench/bench_frame_joints" "${args[@]}" | awk -v who="$player" '
+            /^# sound/ { next }
+            /^#/ { print "  " who " " substr($0, 3); next }
+            { printf "  %-4s median |offset| %s ms (min %s, max %s) over %s joints, mean %s ms   (goal: every joint within 10 ms)\n",
+                     who, $2, $3, $4, $5, $6 }'
+    done
 done
 
 echo "== 4. memory (resident) while playing a 352x288 MPEG-1 Video-CD-like stream"
@@ -190,6 +211,9 @@ echo "== 4b. memory looping a mixed folder of 2 s files beside mpv looping it, R
 
 echo "== 5. CPU while playing that stream, beside mpv, taking turns on an X server of their own"
 bench/bench_cpu.sh "$build"
+
+echo "== 5b. exit while a file plays: the window's closing, and the process's end after it"
+"$build/bench/bench_exit" "$build/tembro-player" "$work/media" 5 2>/dev/null | sed 's/^/  /'
 
 soak=${BENCH_SOAK:-10000}
 if [ "$soak" -gt 0 ]; then

@@ -2,6 +2,7 @@
 
 #include "base/LocalFiles.h"
 #include "controls/DirectoryScan.h"
+#include "controls/ListAccessible.h"
 #include "controls/ListIcons.h"
 #include "controls/NaturalSort.h"
 #include "controls/VolumeSource.h"
@@ -17,6 +18,7 @@ DirList::DirList(const VolumeSource& volumes, QWidget* parent)
     : QListWidget(parent)
     , m_volumes(volumes)
 {
+    ListAccessible::install();
     readVolumeRoots();
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -38,9 +40,16 @@ QString DirList::normalized(const QString& folder) const
 // Read once, not for every folder: asking the system for its volumes looks at every mount.
 void DirList::readVolumeRoots()
 {
+    m_volumeList = m_volumes.volumes();
     m_volumeRoots.clear();
-    for (const Volume& volume : m_volumes.volumes())
+    for (const Volume& volume : m_volumeList)
         m_volumeRoots.append(volume.designation());
+}
+
+Volume DirList::volumeOfPath() const
+{
+    const int index = volumeIndexForPath(m_volumeList, m_path);
+    return index < 0 ? Volume() : m_volumeList[index];
 }
 
 bool DirList::setPath(const QString& folder)
@@ -53,6 +62,7 @@ bool DirList::setPath(const QString& folder)
     if (target == m_path)
         return true;
     m_path = target;
+    m_pathVolume = volumeOfPath();
     rebuild();
     Q_EMIT pathChanged();
     return true;
@@ -65,10 +75,15 @@ void DirList::refresh()
     QString folder = LocalFiles::absolutePath(m_path);
     while (!folder.isEmpty() && !LocalFiles::isFolder(folder))
         folder = LocalFiles::parentFolder(folder);
-    if (!folder.isEmpty() && normalized(folder) != m_path)
+    if (!folder.isEmpty() && normalized(folder) != m_path) {
         setPath(folder);
-    else
+    } else if (!volumeOfPath().sameMount(m_pathVolume)) {
+        m_pathVolume = volumeOfPath();
         rebuild();
+        Q_EMIT pathChanged();
+    } else {
+        rebuild();
+    }
 }
 
 void DirList::rebuild()
@@ -88,6 +103,10 @@ void DirList::rebuild()
         const QString name = LocalFiles::displayText(LocalFiles::fileName(p));
         auto* item = new QListWidgetItem(openIcon, QString(depth * 2, QLatin1Char(' ')) + name);
         item->setData(PathRole, normalized(p));
+        // A screen reader says the name without the indent, and what the icon shows.
+        item->setData(Qt::AccessibleTextRole, name);
+        item->setData(Qt::AccessibleDescriptionRole,
+                      depth + 1 == chain.size() ? tr("Current folder") : tr("Parent folder"));
         addItem(item);
         ++depth;
     }
@@ -97,8 +116,11 @@ void DirList::rebuild()
     const QString base = m_path.endsWith(QLatin1Char('/')) ? m_path : m_path + QLatin1Char('/');
     const QString indent(depth * 2, QLatin1Char(' '));
     for (const QString& name : sortNaturally(std::move(scan.folders))) {
-        auto* item = new QListWidgetItem(closedIcon, indent + LocalFiles::displayText(name));
+        const QString shown = LocalFiles::displayText(name);
+        auto* item = new QListWidgetItem(closedIcon, indent + shown);
         item->setData(PathRole, base + name);
+        item->setData(Qt::AccessibleTextRole, shown);
+        item->setData(Qt::AccessibleDescriptionRole, tr("Subfolder"));
         addItem(item);
     }
     setCurrentRow(m_currentRow);
@@ -114,6 +136,11 @@ void DirList::openItem(QListWidgetItem* item)
         rebuild();
     else
         setCurrentRow(m_currentRow);
+}
+
+void DirList::openEntry(int row)
+{
+    openItem(item(row));
 }
 
 void DirList::mouseDoubleClickEvent(QMouseEvent* event)

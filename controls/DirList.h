@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QListWidget>
+#include "controls/VolumeSource.h"
 
-class VolumeSource;
+#include <QListWidget>
 
 // The folder list: the path from the root down to the current folder (open folders, each level
 // indented), then the current folder's subfolders (closed folders). Double-click or Enter opens
@@ -17,8 +17,11 @@ public:
     // exist is refused (returns false) and changes nothing.
     bool setPath(const QString& folder);
     // Reads the volumes and the current folder again; if the folder has vanished, moves up to the
-    // nearest folder left.
+    // nearest folder left. A folder whose volume was mounted anew (another disc at the same
+    // place) is another folder: it is shown afresh, and pathChanged is raised for it.
     void refresh();
+    // Opens the folder of entry `row`, as a double-click on it does.
+    void openEntry(int row);
 
 Q_SIGNALS:
     void pathChanged();
@@ -33,9 +36,13 @@ private:
     void openItem(QListWidgetItem* item);
 
     void readVolumeRoots();
+    // The volume that holds the current folder, as last read.
+    Volume volumeOfPath() const;
 
     const VolumeSource& m_volumes;
+    QList<Volume> m_volumeList;
     QStringList m_volumeRoots; // designations: mount points ending in "/"
+    Volume m_pathVolume;
     QString m_path;
     int m_currentRow = -1; // the current folder's entry, the last of the chain
 };

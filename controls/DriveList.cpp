@@ -1,6 +1,7 @@
 #include "controls/DriveList.h"
 
 #include "controls/ListIcons.h"
+#include "controls/MountWatcher.h"
 
 DriveList::DriveList(const VolumeSource& volumes, QWidget* parent)
     : QComboBox(parent)
@@ -8,6 +9,10 @@ DriveList::DriveList(const VolumeSource& volumes, QWidget* parent)
 {
     refresh();
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::driveChanged);
+    if (const QString table = m_source.mountTable(); !table.isEmpty()) {
+        auto* watcher = new MountWatcher(table, this);
+        connect(watcher, &MountWatcher::changed, this, &DriveList::mountsChanged);
+    }
 }
 
 QString DriveList::drive() const
@@ -60,4 +65,5 @@ void DriveList::refresh()
         if (m_volumes[i].designation() == current)
             setCurrentIndex(i);
     }
+    Q_EMIT volumesRead();
 }

@@ -4,7 +4,8 @@
 
 #include <QComboBox>
 
-// The drive list: the machine's volumes, each shown with its mount point and label.
+// The drive list: the machine's volumes, each shown with its mount point and label. It follows
+// the system's mounts: mountsChanged tells when to read them again.
 class DriveList final : public QComboBox {
     Q_OBJECT
 public:
@@ -21,9 +22,14 @@ public:
 
     // Reads the volumes again, keeping the current drive when it is still there.
     void refresh();
+    const QList<Volume>& volumes() const { return m_volumes; }
 
 Q_SIGNALS:
     void driveChanged();
+    // Something was mounted or unmounted since the volumes were read.
+    void mountsChanged();
+    // The volumes were read again (refresh).
+    void volumesRead();
 
 private:
     const VolumeSource& m_source;

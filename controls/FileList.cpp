@@ -1,14 +1,17 @@
 #include "controls/FileList.h"
 
 #include "controls/DirectoryScan.h"
+#include "controls/ListAccessible.h"
 #include "controls/NaturalSort.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 FileList::FileList(QWidget* parent)
     : QListView(parent)
 {
+    ListAccessible::install();
     setModel(&m_model);
     setUniformItemSizes(true);
     setLayoutMode(QListView::SinglePass);
@@ -30,6 +33,7 @@ void FileList::setPath(const QString& folder)
 {
     m_path = folder;
     DirectoryScan scan = scanDirectory(folder, ScanWhat::Files);
+    m_readable = scan.readable;
     std::vector<QByteArray> matching;
     matching.reserve(scan.files.size());
     for (QByteArray& name : scan.files) {
@@ -64,6 +68,23 @@ void FileList::select(int i)
 void FileList::clearSelection()
 {
     selectionModel()->clear();
+}
+
+void FileList::openEntry(int i)
+{
+    if (i < 0 || i >= count())
+        return;
+    select(i);
+    Q_EMIT entryChosen();
+}
+
+void FileList::keyPressEvent(QKeyEvent* event)
+{
+    // Chosen, and the key goes on as before: in a window with a default button, Enter clicks it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && selectedIndex() >= 0)
+        Q_EMIT entryChosen();
+    QListView::keyPressEvent(event);
 }
 
 void FileList::mousePressEvent(QMouseEvent* event)

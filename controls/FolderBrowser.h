@@ -21,6 +21,10 @@ struct FolderBrowserGeometry {
     QRect drives, folders, files; // in pixels
 };
 
+// The three lists, made to follow the system's mounts: when something is mounted or unmounted
+// the drive list reads the volumes again, keeping its drive, and the folder list keeps its
+// folder. A folder whose drive went has vanished: the folder list moves up to the nearest
+// folder left, and the drive list, whose drive went too, shows the drive that holds it.
 FolderBrowser makeFolderBrowser(QWidget* parent, const VolumeSource& volumes,
                                 const FolderBrowserGeometry& geometry, const QString& pattern);
 

@@ -45,6 +45,58 @@ QByteArray resynchronised(const QByteArray& bytes)
     return plain;
 }
 
+// PNG: the signature, then the IHDR chunk with the width and height first.
+std::optional<QSize> pngSize(const QByteArray& picture)
+{
+    if (picture.size() < 24 || picture.mid(12, 4) != "IHDR")
+        return std::nullopt;
+    return QSize(int(bigEndian(picture.constData() + 16, 4) & 0x7fffffff),
+                 int(bigEndian(picture.constData() + 20, 4) & 0x7fffffff));
+}
+
+// JPEG: the segments after the start of the image, up to the first frame header (SOF0 to
+// SOF15, less the three markers of that range that are no frame), which gives the size.
+std::optional<QSize> jpegSize(const QByteArray& picture)
+{
+    qsizetype at = 2;
+    while (at + 1 < picture.size()) {
+        if (static_cast<quint8>(picture[at]) != 0xff)
+            return std::nullopt;
+        const auto marker = static_cast<quint8>(picture[at + 1]);
+        at += 2;
+        if (marker == 0xff) { // fill
+            --at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue; // no length
+        if (marker == 0xd9 || marker == 0xda || at + 2 > picture.size())
+            return std::nullopt; // the picture's data, or its end, before any frame header
+        const quint32 length = bigEndian(picture.constData() + at, 2);
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (length < 7 || at + 7 > picture.size())
+                return std::nullopt;
+            return QSize(int(bigEndian(picture.constData() + at + 5, 2)),
+                         int(bigEndian(picture.constData() + at + 3, 2)));
+        }
+        if (length < 2)
+            return std::nullopt;
+        at += length;
+    }
+    return std::nullopt;
+}
+
+bool ofSaneSize(const QByteArray& picture)
+{
+    const std::optional<QSize> size = EmbeddedCover::pictureSize(picture);
+    return size && size->width() > 0 && size->height() > 0 &&
+           size->width() <= EmbeddedCover::MaxPictureSide &&
+           size->height() <= EmbeddedCover::MaxPictureSide &&
+           qint64(size->width()) * size->height() <= EmbeddedCover::MaxPicturePixels;
+}
+
 QByteArray suffixOf(const QByteArray& picture)
 {
     if (picture.startsWith("\xff\xd8\xff"))
@@ -154,7 +206,8 @@ std::optional<EmbeddedCover> EmbeddedCover::fromTag(const QByteArray& tagBytes)
         if (version == 4 && (frameFlags & 0x0002))
             body = resynchronised(body);
         std::optional<Picture> picture = pictureOf(body, version == 2);
-        if (!picture || picture->data.size() > MaxPictureBytes || suffixOf(picture->data).isEmpty())
+        if (!picture || picture->data.size() > MaxPictureBytes ||
+            suffixOf(picture->data).isEmpty() || !ofSaneSize(picture->data))
             continue;
         const bool front = picture->type == FrontCover;
         if (!chosen || front)
@@ -165,6 +218,16 @@ std::optional<EmbeddedCover> EmbeddedCover::fromTag(const QByteArray& tagBytes)
     if (!chosen)
         return std::nullopt;
     return EmbeddedCover{chosen->data, suffixOf(chosen->data)};
+}
+
+std::optional<QSize> EmbeddedCover::pictureSize(const QByteArray& picture)
+{
+    const QByteArray suffix = suffixOf(picture);
+    if (suffix == "png")
+        return pngSize(picture);
+    if (suffix == "jpg")
+        return jpegSize(picture);
+    return std::nullopt;
 }
 
 std::optional<EmbeddedCover> EmbeddedCover::fromFile(const QString& path)

@@ -2,57 +2,89 @@
 
 #include "base/LocalFiles.h"
 #include "desktop/EmbeddedCover.h"
+#include "desktop/MprisTrack.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QStandardPaths>
-#include <QUrl>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <fcntl.h>
-#include <unistd.h>
+MprisCoverFile::MprisCoverFile(QString cacheFolder)
+    : m_cacheFolder(std::move(cacheFolder))
+{
+}
 
+// The end of the run: nothing is left in the cache. A job still at work is waited for (it reads
+// at most a tag's worth of one file and writes one picture) and its cover removed.
 MprisCoverFile::~MprisCoverFile()
 {
     remove();
+    for (Job* job : std::as_const(m_jobs)) {
+        job->waitForFinished();
+        discard(job->result());
+    }
 }
 
-QString MprisCoverFile::show(const EmbeddedCover& cover)
+QString MprisCoverFile::defaultCacheFolder()
+{
+    const QString xdgCacheHome = LocalFiles::decode(qgetenv("XDG_CACHE_HOME"));
+    // A relative XDG_CACHE_HOME is to be ignored, as the desktop's base directory rules say.
+    if (xdgCacheHome.startsWith(QLatin1Char('/')))
+        return LocalFiles::absolutePath(xdgCacheHome) + QStringLiteral("/tembro-player");
+    const QString home = LocalFiles::decode(qgetenv("HOME"));
+    if (home.startsWith(QLatin1Char('/')))
+        return LocalFiles::absolutePath(home) + QStringLiteral("/.cache/tembro-player");
+    return {};
+}
+
+std::shared_ptr<MprisCoverFile::Written> MprisCoverFile::write(const QString& mediaFile,
+                                                               const QString& cacheFolder)
+{
+    const std::optional<EmbeddedCover> cover = EmbeddedCover::fromFile(mediaFile);
+    if (!cover || cacheFolder.isEmpty())
+        return {};
+    FolderHandle folder = FolderHandle::openOrMake(cacheFolder, FolderHandle::Trust::OwnPrivate);
+    const std::optional<QByteArray> name =
+        folder.addFile("cover-", '.' + cover->suffix, cover->data);
+    if (!name)
+        return {};
+    const QString path = cacheFolder + QLatin1Char('/') + LocalFiles::decode(*name);
+    return std::make_shared<Written>(Written{std::move(folder), *name, path});
+}
+
+void MprisCoverFile::showCoverOf(const QString& mediaFile)
 {
     remove();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                           QStringLiteral("/tembro-player");
-    if (!LocalFiles::makeFolders(folder))
-        return {};
-    const QString path = folder + QStringLiteral("/cover-%1-%2.%3")
-                                      .arg(QCoreApplication::applicationPid())
-                                      .arg(++m_written)
-                                      .arg(QString::fromLatin1(cover.suffix));
-    // A fresh file of our own: never through a link someone left at that name.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return {};
-    m_path = path;
-    qsizetype written = 0;
-    while (written < cover.data.size()) {
-        const ssize_t n =
-            ::write(fd, cover.data.constData() + written, size_t(cover.data.size() - written));
-        if (n <= 0)
-            break;
-        written += n;
+    const quint64 wanted = m_wanted;
+    auto* job = new Job(this);
+    connect(job, &Job::finished, this, [this, job, wanted] { finish(job, wanted); });
+    job->setFuture(QtConcurrent::run(&MprisCoverFile::write, mediaFile, m_cacheFolder));
+    m_jobs.append(job);
+}
+
+void MprisCoverFile::finish(Job* job, quint64 wanted)
+{
+    m_jobs.removeOne(job);
+    job->deleteLater();
+    std::shared_ptr<Written> written = job->result();
+    if (!written)
+        return;
+    if (wanted != m_wanted) {
+        discard(written);
+        return;
     }
-    const bool closed = ::close(fd) == 0;
-    if (!closed || written != cover.data.size()) {
-        remove();
-        return {};
-    }
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    m_shown = std::move(written);
+    Q_EMIT shown(MprisTrack::fileUrl(m_shown->path));
 }
 
 void MprisCoverFile::remove()
 {
-    if (m_path.isEmpty())
-        return;
-    QFile::remove(m_path);
-    m_path.clear();
+    ++m_wanted;
+    discard(std::exchange(m_shown, nullptr));
+}
+
+// Removed through the folder it was written into, by the name it was given there: whatever has
+// become of the folder's path, nothing else is removed.
+void MprisCoverFile::discard(const std::shared_ptr<Written>& written)
+{
+    if (written)
+        written->folder.removeFile(written->name);
 }

@@ -9,49 +9,14 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
     connect(service, &MprisService::seeked, this, &MprisPlayerAdaptor::Seeked);
 }
 
-QString MprisPlayerAdaptor::playbackStatus() const
+QVariant MprisPlayerAdaptor::published(const char* name) const
 {
-    return m_service.playbackStatus();
-}
-
-bool MprisPlayerAdaptor::canGoNext() const
-{
-    return m_service.canGoNext();
-}
-
-bool MprisPlayerAdaptor::canGoPrevious() const
-{
-    return m_service.canGoPrevious();
-}
-
-bool MprisPlayerAdaptor::canPlay() const
-{
-    return m_service.canPlay();
-}
-
-QVariantMap MprisPlayerAdaptor::metadata() const
-{
-    return m_service.metadata();
-}
-
-double MprisPlayerAdaptor::volume() const
-{
-    return m_service.volume();
+    return m_service.published(QLatin1String(name));
 }
 
 void MprisPlayerAdaptor::setVolume(double volume)
 {
     m_service.setVolume(volume);
-}
-
-qlonglong MprisPlayerAdaptor::position() const
-{
-    return m_service.position();
-}
-
-bool MprisPlayerAdaptor::canSeek() const
-{
-    return m_service.canSeek();
 }
 
 void MprisPlayerAdaptor::Next()

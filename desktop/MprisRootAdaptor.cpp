@@ -8,25 +8,9 @@ MprisRootAdaptor::MprisRootAdaptor(MprisService* service)
 {
 }
 
-QString MprisRootAdaptor::identity() const
+QVariant MprisRootAdaptor::published(const char* name) const
 {
-    return QStringLiteral("Tembro Player XP");
-}
-
-QString MprisRootAdaptor::desktopEntry() const
-{
-    return QStringLiteral("tembro-player");
-}
-
-// What OpenUri accepts: nothing, since the player plays only what its own lists show.
-QStringList MprisRootAdaptor::supportedUriSchemes() const
-{
-    return {};
-}
-
-QStringList MprisRootAdaptor::supportedMimeTypes() const
-{
-    return {};
+    return m_service.published(QLatin1String(name));
 }
 
 void MprisRootAdaptor::Raise()

@@ -5,7 +5,8 @@
 
 class MprisService;
 
-// org.mpris.MediaPlayer2: who the player is, and Raise and Quit.
+// org.mpris.MediaPlayer2: who the player is, and Raise and Quit. Each property reads the
+// service's one table of published properties.
 class MprisRootAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
@@ -19,18 +20,26 @@ class MprisRootAdaptor final : public QDBusAbstractAdaptor {
 public:
     explicit MprisRootAdaptor(MprisService* service);
 
-    bool canQuit() const { return true; }
-    bool canRaise() const { return true; }
-    bool hasTrackList() const { return false; }
-    QString identity() const;
-    QString desktopEntry() const;
-    QStringList supportedUriSchemes() const;
-    QStringList supportedMimeTypes() const;
+    bool canQuit() const { return published("CanQuit").toBool(); }
+    bool canRaise() const { return published("CanRaise").toBool(); }
+    bool hasTrackList() const { return published("HasTrackList").toBool(); }
+    QString identity() const { return published("Identity").toString(); }
+    QString desktopEntry() const { return published("DesktopEntry").toString(); }
+    QStringList supportedUriSchemes() const
+    {
+        return published("SupportedUriSchemes").toStringList();
+    }
+    QStringList supportedMimeTypes() const
+    {
+        return published("SupportedMimeTypes").toStringList();
+    }
 
 public Q_SLOTS:
     void Raise();
     void Quit();
 
 private:
+    QVariant published(const char* name) const;
+
     MprisService& m_service;
 };

@@ -1,6 +1,6 @@
 #include "desktop/MprisService.h"
 
-#include "desktop/EmbeddedCover.h"
+#include "base/FileUri.h"
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "media/MediaPlayer.h"
@@ -19,12 +19,6 @@ const QString MprisService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2
 namespace {
 
 constexpr double MicrosecondsPerSecond = 1e6;
-const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-
-qlonglong toMicroseconds(double seconds)
-{
-    return static_cast<qlonglong>(std::llround(seconds * MicrosecondsPerSecond));
-}
 
 } // namespace
 
@@ -32,14 +26,13 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
     : m_window(window)
     , m_player(*window.MediaPlayer1)
     , m_bus(std::move(bus))
+    , m_published({window, m_player, m_track})
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
     connect(&m_player, &MediaPlayer::fileNameChanged, this, &MprisService::onFileNameChanged);
     connect(&m_player, &MediaPlayer::playbackStarted, this, &MprisService::onPlaybackStarted);
     connect(&m_player, &MediaPlayer::durationChanged, this, &MprisService::onDurationChanged);
-    connect(&m_player, &MediaPlayer::tagsChanged, this, &MprisService::onTagsChanged);
-    connect(&m_player, &MediaPlayer::trackInfoKnown, this, &MprisService::onTrackInfoKnown);
     connect(&m_player, &MediaPlayer::seekCompleted, this, &MprisService::onSeekCompleted);
     const auto changed = [this] { announce(); };
     connect(&m_player, &MediaPlayer::pausedChanged, this, changed);
@@ -48,8 +41,14 @@ MprisService::MprisService(Form1& window, QDBusConnection bus)
     // Also the sign of a stop: the position drops to 0.
     connect(&m_player, &MediaPlayer::positionChanged, this, changed);
     connect(&m_window, &Form1::playlistChanged, this, changed);
+    // A cover comes when it has been written, off the window's thread; one for a file that is no
+    // longer the one playing never does.
+    connect(&m_cover, &MprisCoverFile::shown, this, [this](const QString& url) {
+        m_track.setArtUrl(url);
+        announce();
+    });
     m_track.startNew(m_player.FileName());
-    m_state = stateNow();
+    m_published.update(); // nothing told yet: the desktop asks
 }
 
 MprisService::~MprisService()
@@ -139,39 +138,37 @@ void MprisService::setPosition(const QDBusObjectPath& trackId, qlonglong positio
     m_window.runRemoteCommand(RemoteCommand::SetPosition, target);
 }
 
-void MprisService::openUri(const QString&)
+// A local file or folder opens as the window's other routes open it: the lists go to its
+// folder and it plays. The caller is told why when nothing plays.
+void MprisService::openUri(const QString& uri)
 {
-    // The program plays what its own lists show, never a name given from outside.
-    if (calledFromDBus())
-        sendErrorReply(QDBusError::NotSupported,
-                       QStringLiteral("Tembro Player XP plays the files its lists show"));
-}
-
-QString MprisService::statusNow() const
-{
-    // Asked on every step of the position: only what the player knows, never the engine.
-    if (m_player.isPlaying())
-        return QStringLiteral("Playing");
-    if (m_player.isPaused() && m_player.playbackBegun())
-        return QStringLiteral("Paused");
-    return QStringLiteral("Stopped");
-}
-
-MprisService::State MprisService::stateNow() const
-{
-    State state;
-    state.status = statusNow();
-    state.volume = m_player.volume() / 100.0;
-    state.canSeek = m_window.wouldAct(RemoteCommand::Seek);
-    state.canGoNext = m_window.wouldAct(RemoteCommand::Next);
-    state.canGoPrevious = m_window.wouldAct(RemoteCommand::Previous);
-    state.canPlay = m_window.wouldAct(RemoteCommand::Play);
-    return state;
-}
-
-qlonglong MprisService::position() const
-{
-    return toMicroseconds(std::max(0.0, m_player.CurrentPosition().value_or(0)));
+    const FileUri::LocalPath local = FileUri::toLocalPath(uri.toUtf8());
+    QString refusal;
+    QDBusError::ErrorType error = QDBusError::Failed;
+    switch (local.verdict) {
+    case FileUri::LocalPath::Verdict::Local:
+        refusal = m_window.runRemoteCommand(RemoteCommand::OpenPath, local.path);
+        break;
+    case FileUri::LocalPath::Verdict::OtherScheme:
+        error = QDBusError::NotSupported;
+        refusal =
+            QStringLiteral("Tembro Player XP opens local files only (file: URIs), not %1: URIs")
+                .arg(QString::fromUtf8(local.scheme));
+        break;
+    case FileUri::LocalPath::Verdict::OtherHost:
+        error = QDBusError::NotSupported;
+        refusal = QStringLiteral("Tembro Player XP opens local files only: this file: URI names a "
+                                 "file on another machine");
+        break;
+    case FileUri::LocalPath::Verdict::Malformed:
+        error = QDBusError::InvalidArgs;
+        refusal =
+            QStringLiteral("Not a file: URI of a path (a '?', '#' or '%' in a name is written "
+                           "%3F, %23 or %25)");
+        break;
+    }
+    if (!refusal.isEmpty() && calledFromDBus())
+        sendErrorReply(error, refusal);
 }
 
 void MprisService::setVolume(double volume)
@@ -186,7 +183,8 @@ void MprisService::onFileNameChanged(const QString& name)
     m_trackBegan = false;
     m_coverRead = false;
     m_cover.remove(); // the last file's cover is shown no longer
-    announce(m_track.startNew(name));
+    m_track.startNew(name);
+    announce();
 }
 
 // Its length and tags are asked of the engine: at a join without a gap the player still holds
@@ -194,40 +192,28 @@ void MprisService::onFileNameChanged(const QString& name)
 void MprisService::onPlaybackStarted()
 {
     m_trackBegan = true;
-    m_player.requestTrackInfo();
+    m_trackInfo.ask([this](const TrackInfoQuery::Info& info) { onTrackInfoKnown(info); });
     announce();
 }
 
-void MprisService::onTrackInfoKnown()
+void MprisService::onTrackInfoKnown(const TrackInfoQuery::Info& info)
 {
     if (!m_trackBegan)
         return;
-    const MediaPlayer::TrackInfo& info = m_player.trackInfo();
-    bool changed = m_track.setLength(info.length);
-    changed |= m_track.setTags(
-        {info.tags.value("title"), info.tags.value("artist"), info.tags.value("album")});
+    m_track.setLength(info.length);
+    m_track.setTags(info.tags);
     if (!std::exchange(m_coverRead, true))
-        changed |= m_track.setArtUrl(coverUrlNow());
-    announce(changed);
+        m_cover.showCoverOf(m_track.fileName());
+    announce();
 }
 
 void MprisService::onDurationChanged(double seconds)
 {
     // Unknown again once the file is stopped: its length stays what it was, as the bar shows it.
-    if (m_trackBegan && seconds > 0)
-        announce(m_track.setLength(seconds));
-}
-
-void MprisService::onTagsChanged()
-{
-    if (m_trackBegan)
-        m_player.requestTrackInfo();
-}
-
-QString MprisService::coverUrlNow()
-{
-    const std::optional<EmbeddedCover> cover = EmbeddedCover::fromFile(m_track.fileName());
-    return cover ? m_cover.show(*cover) : QString();
+    if (m_trackBegan && seconds > 0) {
+        m_track.setLength(seconds);
+        announce();
+    }
 }
 
 // Where the seek really landed, as the engine tells it: a seek past the end goes on to another
@@ -237,31 +223,19 @@ void MprisService::onSeekCompleted(double seconds)
     announce();
     // An mp3's first samples may lie a little before 0; the desktop knows no such positions.
     if (!m_registeredName.isEmpty())
-        Q_EMIT seeked(toMicroseconds(std::max(0.0, seconds)));
+        Q_EMIT seeked(MprisProperties::microseconds(std::max(0.0, seconds)));
 }
 
-void MprisService::announce(bool metadataChanged)
+void MprisService::announce()
 {
-    const State now = stateNow();
-    QVariantMap changed;
-    if (metadataChanged)
-        changed.insert(QStringLiteral("Metadata"), m_track.metadata());
-    const auto compare = [&](const char* name, const QVariant& before, const QVariant& after) {
-        if (before != after)
-            changed.insert(QLatin1String(name), after);
-    };
-    compare("PlaybackStatus", m_state.status, now.status);
-    compare("Volume", m_state.volume, now.volume);
-    compare("CanSeek", m_state.canSeek, now.canSeek);
-    compare("CanGoNext", m_state.canGoNext, now.canGoNext);
-    compare("CanGoPrevious", m_state.canGoPrevious, now.canGoPrevious);
-    compare("CanPlay", m_state.canPlay, now.canPlay);
-    m_state = now;
-    if (changed.isEmpty() || m_registeredName.isEmpty())
+    const QHash<QString, QVariantMap> changed = m_published.update();
+    if (m_registeredName.isEmpty())
         return;
-    QDBusMessage signal =
-        QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                   QStringLiteral("PropertiesChanged"));
-    signal << PlayerInterface << changed << QStringList();
-    m_bus.send(signal);
+    for (auto told = changed.cbegin(); told != changed.cend(); ++told) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"));
+        signal << told.key() << told.value() << QStringList();
+        m_bus.send(signal);
+    }
 }

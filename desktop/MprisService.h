@@ -1,7 +1,9 @@
 #pragma once
 
 #include "desktop/MprisCoverFile.h"
+#include "desktop/MprisProperties.h"
 #include "desktop/MprisTrack.h"
+#include "desktop/TrackInfoQuery.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -44,51 +46,31 @@ public:
     void setPosition(const QDBusObjectPath& trackId, qlonglong positionUs);
     void openUri(const QString& uri);
 
-    // org.mpris.MediaPlayer2.Player: properties
-    QString playbackStatus() const { return m_state.status; }
-    QVariantMap metadata() const { return m_track.metadata(); }
-    qlonglong position() const;
-    double volume() const { return m_state.volume; }
+    // A published property of either interface, as Get and GetAll answer (see MprisProperties).
+    QVariant published(const QString& name) const { return m_published.value(name); }
     void setVolume(double volume);
-    bool canSeek() const { return m_state.canSeek; }
-    bool canGoNext() const { return m_state.canGoNext; }
-    bool canGoPrevious() const { return m_state.canGoPrevious; }
-    bool canPlay() const { return m_state.canPlay; }
     QDBusObjectPath trackId() const { return m_track.id(); }
 
 Q_SIGNALS:
     void seeked(qlonglong positionUs);
 
 private:
-    // The properties besides the metadata, kept as the player and the window tell of changes.
-    struct State {
-        QString status = QStringLiteral("Stopped");
-        double volume = 1.0;
-        bool canSeek = false;
-        bool canGoNext = false;
-        bool canGoPrevious = false;
-        bool canPlay = false;
-        bool operator==(const State&) const = default;
-    };
-    State stateNow() const;
-    QString statusNow() const;
     void onFileNameChanged(const QString& name);
     void onPlaybackStarted();
     void onDurationChanged(double seconds);
-    void onTagsChanged();
-    void onTrackInfoKnown();
-    QString coverUrlNow();
+    void onTrackInfoKnown(const TrackInfoQuery::Info& info);
     void onSeekCompleted(double seconds);
     // Tells the desktop, in one PropertiesChanged, what differs from what it was told last.
-    void announce(bool metadataChanged = false);
+    void announce();
 
     Form1& m_window;
     MediaPlayer& m_player;
     QDBusConnection m_bus;
     QString m_registeredName;
-    State m_state;
     MprisTrack m_track;
+    MprisProperties m_published; // read from the window, the player and the track above
     MprisCoverFile m_cover;
+    TrackInfoQuery m_trackInfo{m_player};
     bool m_trackBegan = false; // the file named last has begun to play
     bool m_coverRead = false;  // its cover has been looked for
 };

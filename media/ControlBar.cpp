@@ -2,6 +2,7 @@
 
 #include "media/BarIcons.h"
 #include "media/MediaPlayer.h"
+#include "media/PositionSlider.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -26,7 +27,8 @@ QToolButton* makeButton(QWidget* parent, BarIcons::Kind icon, const QString& tip
     button->setIcon(BarIcons::icon(icon));
     button->setToolTip(tip);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIconSize(QSize(12, 12));
     button->setFixedSize(18, 18);
     return button;
@@ -34,9 +36,8 @@ QToolButton* makeButton(QWidget* parent, BarIcons::Kind icon, const QString& tip
 
 } // namespace
 
-ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
+ControlBar::ControlBar(const MediaPlayer& player, QWidget* parent)
     : QWidget(parent)
-    , m_player(player)
 {
     setObjectName(QStringLiteral("ControlBar"));
     setFixedHeight(Height);
@@ -46,24 +47,36 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
     dark.setColor(QPalette::WindowText, QColor(20, 28, 40));
     setPalette(dark);
 
-    m_position = new QSlider(Qt::Horizontal, this);
+    setAccessibleName(tr("Player controls"));
+    m_position = new PositionSlider(this);
     m_position->setObjectName(QStringLiteral("positionSlider"));
-    m_position->setFocusPolicy(Qt::NoFocus);
+    m_position->setFocusPolicy(Qt::TabFocus);
+    m_position->setAccessibleName(tr("Position"));
+    m_position->setAccessibleDescription(
+        tr("Position in seconds; the arrow keys seek 5 seconds, Page Up and Page Down 15"));
     m_position->setRange(0, 0);
     m_position->installEventFilter(this);
     m_playPause = makeButton(this, BarIcons::Kind::Play, tr("Play / Pause"));
     m_playPause->setObjectName(QStringLiteral("playPauseButton"));
+    m_playPause->setAccessibleDescription(tr("Plays or pauses the file"));
     m_stop = makeButton(this, BarIcons::Kind::Stop, tr("Stop"));
     m_stop->setObjectName(QStringLiteral("stopButton"));
+    m_stop->setAccessibleName(tr("Stop"));
+    m_stop->setAccessibleDescription(tr("Stops the file and goes back to its start"));
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("positionTime"));
+    m_time->setAccessibleName(tr("Time"));
     QFont small = m_time->font();
     small.setPointSizeF(7.5);
     m_time->setFont(small);
     m_mute = makeButton(this, BarIcons::Kind::Volume, tr("Mute"));
+    m_mute->setObjectName(QStringLiteral("muteButton"));
+    m_mute->setAccessibleDescription(tr("Switches the sound off or on"));
     m_volume = new QSlider(Qt::Horizontal, this);
     m_volume->setObjectName(QStringLiteral("volumeSlider"));
-    m_volume->setFocusPolicy(Qt::NoFocus);
+    m_volume->setFocusPolicy(Qt::TabFocus);
+    m_volume->setAccessibleName(tr("Volume"));
+    m_volume->setAccessibleDescription(tr("Volume in percent"));
     m_volume->setRange(0, 100);
     m_volume->setValue(100);
     m_volume->setFixedWidth(56);
@@ -82,16 +95,20 @@ ControlBar::ControlBar(MediaPlayer& player, QWidget* parent)
     column->addWidget(m_position);
     column->addLayout(buttons);
 
-    connect(m_playPause, &QToolButton::clicked, &m_player, &MediaPlayer::togglePause);
-    connect(m_stop, &QToolButton::clicked, &m_player, &MediaPlayer::stop);
-    connect(m_mute, &QToolButton::clicked, &m_player, &MediaPlayer::toggleMute);
-    connect(m_volume, &QSlider::valueChanged, &m_player, &MediaPlayer::setVolume);
+    connect(m_playPause, &QToolButton::clicked, this,
+            [this] { Q_EMIT requested(Request::PlayPause); });
+    connect(m_stop, &QToolButton::clicked, this, [this] { Q_EMIT requested(Request::Stop); });
+    connect(m_mute, &QToolButton::clicked, this, [this] { Q_EMIT requested(Request::Mute); });
+    connect(m_volume, &QSlider::valueChanged, this,
+            [this](int percent) { Q_EMIT requested(Request::Volume, percent / 100.0); });
     connect(m_position, &QSlider::sliderMoved, this,
-            [this](int tenths) { m_player.seekTo(tenths / 10.0); });
-    connect(&m_player, &MediaPlayer::positionChanged, this, &ControlBar::showPosition);
-    connect(&m_player, &MediaPlayer::durationChanged, this, &ControlBar::showDuration);
-    connect(&m_player, &MediaPlayer::playingChanged, this, &ControlBar::showPlaying);
-    connect(&m_player, &MediaPlayer::volumeChanged, this, &ControlBar::showVolume);
+            [this](int tenths) { Q_EMIT requested(Request::Position, tenths / 10.0); });
+    connect(&player, &MediaPlayer::positionChanged, this, &ControlBar::showPosition);
+    connect(&player, &MediaPlayer::durationChanged, this, &ControlBar::showDuration);
+    connect(&player, &MediaPlayer::playingChanged, this, &ControlBar::showPlaying);
+    connect(&player, &MediaPlayer::volumeChanged, this, &ControlBar::showVolume);
+    showPlaying(false);
+    showVolume(m_volume->value(), false);
     updateTimeText();
 }
 
@@ -146,6 +163,7 @@ void ControlBar::showPlaying(bool playing)
 {
     // Paused, stopped, ended or given up: Play is what the button does next.
     m_playPause->setIcon(BarIcons::icon(playing ? BarIcons::Kind::Pause : BarIcons::Kind::Play));
+    m_playPause->setAccessibleName(playing ? tr("Pause") : tr("Play"));
 }
 
 void ControlBar::showVolume(int percent, bool muted)
@@ -153,11 +171,15 @@ void ControlBar::showVolume(int percent, bool muted)
     const QSignalBlocker blocker(m_volume);
     m_volume->setValue(percent);
     m_mute->setIcon(BarIcons::icon(muted ? BarIcons::Kind::Muted : BarIcons::Kind::Volume));
+    m_mute->setAccessibleName(muted ? tr("Unmute") : tr("Mute"));
 }
 
 void ControlBar::updateTimeText()
 {
     const QString text = clockText(m_elapsed) + QStringLiteral(" / ") + clockText(m_total);
-    if (m_time->text() != text)
-        m_time->setText(text);
+    if (m_time->text() == text)
+        return;
+    m_time->setText(text);
+    m_time->setAccessibleDescription(
+        tr("Position %1 of %2").arg(clockText(m_elapsed), clockText(m_total)));
 }

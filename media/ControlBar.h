@@ -8,13 +8,24 @@ class QSlider;
 class QToolButton;
 
 // The player's own slim control bar at the bottom of its area: play/pause, stop, a position
-// slider with elapsed and total time, volume with mute. It takes no keyboard focus.
+// slider with elapsed and total time, volume with mute. Tab reaches its buttons and sliders, after
+// the player itself; a click on them leaves the keyboard where it was. It shows what the player
+// tells; what its controls ask for goes to the window that holds the player, which runs it as the
+// same command as its other routes.
 class ControlBar final : public QWidget {
     Q_OBJECT
 public:
-    explicit ControlBar(MediaPlayer& player, QWidget* parent = nullptr);
+    explicit ControlBar(const MediaPlayer& player, QWidget* parent = nullptr);
 
     static constexpr int Height = 40;
+
+    // What a control of the bar asks for. Volume comes with a fraction from 0 to 1, Position with
+    // seconds from the file's start.
+    enum class Request { None, PlayPause, Stop, Mute, Volume, Position };
+    Q_ENUM(Request)
+
+Q_SIGNALS:
+    void requested(ControlBar::Request request, double value = 0);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,7 +39,6 @@ private:
     void showVolume(int percent, bool muted);
     void updateTimeText();
 
-    MediaPlayer& m_player;
     QToolButton* m_playPause;
     QToolButton* m_stop;
     QSlider* m_position;

@@ -34,6 +34,9 @@ public:
     // Entry `id` has ended: mpv has closed its demuxer.
     void entryEnded(qint64 id);
     int openCount() const { return int(m_files.size()); }
+    // The engine that reads the files is left to itself (it no longer answers) and may still
+    // read them: they stay open for the rest of the run, and the list starts empty.
+    void abandon() { m_files.clear(); }
 
 private:
     struct File {

@@ -1,25 +1,27 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
-#include "media/EntryFiles.h"
+#include "media/EngineHolder.h"
+#include "media/MpvEngine.h"
+#include "media/PictureSizeProbe.h"
 #include "media/PlaybackSession.h"
+#include "media/PlayerReports.h"
+#include "media/PositionFollower.h"
+#include "media/SessionSteps.h"
+#include "media/SoundOutputFallback.h"
 
-#include <array>
-#include <atomic>
-#include <future>
 #include <memory>
 #include <optional>
 
 class ControlBar;
 class QKeyEvent;
-class MpvEngine;
 class QWindow;
 class VideoPresenter;
 
@@ -34,13 +36,16 @@ public:
     // the player stops raising EndOfStream for them and stays idle.
     static constexpr int MaxFailuresInRow = PlaybackSession::MaxFailuresInRow;
     // How often the position is told while playing: the control bar's steps.
-    static constexpr int PositionTickMs = 250;
+    static constexpr int PositionTickMs = PositionFollower::TickMs;
 
     explicit MediaPlayer(QWidget* parent = nullptr);
     ~MediaPlayer() override;
 
     // Options added to every engine created after the call (tests: ao=null, untimed=yes).
     static void setExtraEngineOptions(QList<QPair<QByteArray, QByteArray>> options);
+
+    // The optical discs mounted now: the files on them are read from their device.
+    void setDiscs(QList<MountedDisc> discs) { m_steps.setDiscs(std::move(discs)); }
 
     // Setting a name opens and plays it at once; "" stops and leaves nothing loaded.
     QString FileName() const;
@@ -65,24 +70,31 @@ public:
     QString queuedFileName() const;
 
     // Loads the engine and starts it on a worker thread, so that the first Play finds it ready;
-    // the program calls it once its window's first frame is on the screen. A Play before it is
-    // ready waits for that engine; without the call the first Play loads it.
+    // the program calls it once its window's first frame is on the screen. Without the call the
+    // first request starts it. Nothing waits for it: what is asked before it is ready (a name,
+    // Play, the volume) is kept and done once it is.
     void warmUp();
+    bool engineReady() const { return m_engines.engine() != nullptr; }
 
     // What the control bar and the tests see.
     bool isPlaying() const;
-    bool isPaused() const { return m_paused; }
-    double duration() const { return m_duration; }
+    bool isPaused() const { return m_told.paused(); }
+    double duration() const { return m_told.duration(); }
     // The picture's size as shown; empty while there is no video (sound alone, video off).
-    QSize videoSize() const { return m_videoSize; }
+    QSize videoSize() const { return m_told.videoSize(); }
     // A picture that moves: not the still album cover that music files carry.
-    bool showsMovingPicture() const { return !m_videoSize.isEmpty() && !m_stillPicture; }
+    bool showsMovingPicture() const
+    {
+        return !m_told.videoSize().isEmpty() && !m_told.stillPicture();
+    }
     QWidget* videoWidget() const;
+    // The bar under the picture: it shows the player's state, and the window runs what it asks.
+    ControlBar& controlBar() const { return *m_bar; }
     QWidget* videoWindow() const;
     // The GL surface the picture is drawn on; nullptr where there is none (no GL).
     QWindow* videoSurface() const;
-    std::optional<double> lastRequestedPosition() const { return m_lastRequestedPosition; }
-    int failuresInRow() const { return m_session.failuresInRow(); }
+    std::optional<double> lastRequestedPosition() const { return m_position.lastRequested(); }
+    int failuresInRow() const { return m_steps.session().failuresInRow(); }
 
 public Q_SLOTS:
     void togglePause();
@@ -112,122 +124,63 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
-    bool ensureEngine();
-    void adoptEngine(std::unique_ptr<MpvEngine> engine);
-    void ensureVideoOutput();
-    void run(const PlaybackSession::Steps& steps);
-    void runStep(const PlaybackSession::Step& step);
-    void loadFile(const PlaybackSession::Step& step, bool replace);
-    void notePlaybackBegan();
-    void showVideo(bool on);
-    void drainEvents();
-    void followPosition();
-    void requestPosition();
-    void handlePositionReply(const struct mpv_event& event);
-    void setVideoTrack(bool on);
-    void handleEvent(const struct mpv_event& event);
-    void handleProperty(const struct mpv_event_property& property);
-    void keepNullAudioIfNoDevice();
-    void dropSoundOutput();
-    void repaintVideo();
-    QRect videoArea() const;
-
-    std::unique_ptr<MpvEngine> m_engine;
-    // Goes before the engine: the surface's render context must not outlive the engine.
-    std::unique_ptr<VideoPresenter> m_presenter;
-    ControlBar* m_bar = nullptr;
-
-    PlaybackSession m_session;
-    EntryFiles m_files; // closed after the engine has gone (see the destructor)
-    uint64_t m_lastSentRequest = 0;
-    qint64 m_startedEntryId = -1; // the entry whose start mpv reported last
-    QString m_fileName;           // set while there is no engine to play it
-    std::future<std::unique_ptr<MpvEngine>> m_warmEngine;
-    bool m_videoOutputChecked = false;
-    bool m_paused = false;
-    bool m_muted = false;
-    int m_volume = 100;
-    bool m_videoTrackOn = true; // mpv's own default: "auto"
-    double m_duration = 0;
-    QSize m_videoSize;
-    bool m_stillPicture = false; // the video track is an album cover
-    std::optional<double> m_lastRequestedPosition;
-    double m_position = 0; // as mpv told it last, or as set since (see CurrentPosition)
-    bool m_engineFailed = false;
-    bool m_audioChecked = false;
-    // The latest switch of the video track not yet done (0: none), and whether mpv has replied
-    // to it; the playback restart after that reply ends the switch.
-    uint64_t m_videoSwitches = 0;
-    uint64_t m_pendingVideoSwitch = 0;
-    bool m_videoSwitchReplied = false;
-    bool videoSwitchPending() const { return m_pendingVideoSwitch != 0; }
-    // Video is still to be switched on for the surface, or the switch is not done yet.
-    bool videoSettling() const;
-    // The entry to queue once the video track is on (see runStep).
-    std::optional<PlaybackSession::Step> m_deferredAppend;
-
-    bool m_soundDropped = false;
-    QByteArray m_audioOutput; // the sound output mpv opened, as it tells it
-    std::atomic<bool> m_drainPending = false;
-    // While playing, the position is read a few times a second: mpv reports it by itself only
-    // when its whole second changes, where reporting every frame would wake this thread 25 times
-    // a second and more.
-    QTimer m_positionTicker;
-    bool m_positionMoved = false;  // mpv reported a new whole second, or none
-    uint64_t m_positionEpoch = 1;  // of the position asked for; a new one at each load and stop
-    bool m_pictureChanged = false; // in the batch of events being read
-
-    // Told to the desktop: the name set, the position where a seek really landed, the tags.
+    // Told to the desktop: the name set, the position where a seek really landed, the volume.
 public:
-    // What mpv tells of the file playing once it has begun, asked anew by requestTrackInfo()
-    // and told by trackInfoKnown(): the length, and the tags "title", "artist", "album" (empty
-    // when the file has none). duration() and tagsChanged() follow mpv's reports, which at a join
-    // without a gap come only after the new file has begun: until then they are the last file's.
-    struct TrackInfo {
-        std::optional<double> length;
-        QHash<QByteArray, QString> tags;
-    };
-    void requestTrackInfo();
-    const TrackInfo& trackInfo() const { return m_trackInfo; }
-    int volume() const { return m_volume; }
+    int volume() const { return m_told.volume(); }
     // A file is loaded and has begun to play: it has a position, and can be sought.
-    bool playbackBegun() const { return m_session.loaded() && m_session.begun(); }
+    bool playbackBegun() const { return m_steps.session().loaded() && m_steps.session().begun(); }
     // Puts the picture back into the player's area from full screen or half screen, as Esc.
     void returnToArea();
+    // Asks what mpv tells of the file playing (TrackProperties), without waiting: `reply` gets it
+    // on this thread unless the file changes first, or `context` has gone.
+    template <typename T, typename Reply>
+    void askAboutFile(MpvProperty<T> property, QObject* context, Reply reply)
+    {
+        m_engines.whenReady([=, context = QPointer<QObject>(context)](MpvEngine& engine) {
+            engine.get(property, MpvEngine::Lifetime::File, [=](std::optional<T> value) {
+                if (context)
+                    reply(value);
+            });
+        });
+    }
 
 Q_SIGNALS:
     // A name was set (also "", and the same name again): another file, or none.
     void fileNameChanged(const QString& name);
     // Playback restarted within the file playing after a seek, at this position (from mpv).
     void seekCompleted(double seconds);
-    // mpv told of other tags (see TrackInfo).
-    void tagsChanged();
-    // The answers to requestTrackInfo() are in.
-    void trackInfoKnown();
     // A key typed while the picture has a window of its own (full screen, half screen), other
     // than Esc, which puts it back.
     void keyTypedInOwnWindow(const QKeyEvent& key);
 
 private:
-    // Replies that carry this bit tell the position where a seek landed.
-    static constexpr uint64_t SeekLandedReply = uint64_t(1) << 63;
-    void requestSeekLanding();
-    bool handleTagProperty(const struct mpv_event_property& property);
-    bool handleTrackInfoReply(const struct mpv_event& event);
-    QHash<QByteArray, QString> m_tags;
-    // Replies to requestTrackInfo() carry this bit, the request's number and the answer's index.
-    static constexpr uint64_t TrackInfoReply = uint64_t(1) << 62;
-    uint64_t m_trackInfoRequest = 0;
-    // Replies to requestPictureSize() carry this bit, the request's number and which side.
-    static constexpr uint64_t PictureSizeReply = uint64_t(1) << 61;
-    void requestPictureSize(bool begun);
-    bool handlePictureSizeReply(const struct mpv_event& event);
-    uint64_t m_pictureSizeRequest = 0;
-    // The file's and the output's width and height answered so far (-1: not yet).
-    std::array<int, 4> m_pictureSizesComing{};
-    bool m_pictureSizeBegun = false; // asked once the file had begun
-    int m_trackInfoMissing = 0; // answers to the latest request still to come
-    TrackInfo m_trackInfo;
-    TrackInfo m_trackInfoComing;
+    // The picture: where it is shown and how big. It goes before the engine: the surface's
+    // render context must not outlive it (see the destructor).
+    std::unique_ptr<VideoPresenter> m_presenter;
+    PictureSizeProbe m_pictureSize;
+
+    // What plays: the session's steps run on the engine, and the files handed to mpv, closed
+    // only once the engine that reads them has gone (members go in the reverse order).
+    SessionSteps m_steps;
+
+    // The engine: made off the window's thread, and set up when it arrives.
+    EngineHolder m_engines;
+    void adoptEngine(MpvEngine& engine);
+
+    // What mpv told last.
+    PlayerReports m_told;
+
+    // The position, and whether the file plays.
+    PositionFollower m_position;
+    void notePlaybackBegan(MpvEngine& engine);
+    void followPosition();
+
+    // The sound output, dropped for none when it dies.
+    SoundOutputFallback m_sound;
+    QElapsedTimer m_clock; // the watch's time
+    void checkSoundOutput();
+    void act(SoundOutputFallback::Step step);
+
+    ControlBar* m_bar = nullptr;
+    QRect videoArea() const;
 };

@@ -36,9 +36,7 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.initialize, "mpv_initialize");
     ok &= resolve(handle, lib.terminateDestroy, "mpv_terminate_destroy");
     ok &= resolve(handle, lib.setOptionString, "mpv_set_option_string");
-    ok &= resolve(handle, lib.setProperty, "mpv_set_property");
     ok &= resolve(handle, lib.setPropertyAsync, "mpv_set_property_async");
-    ok &= resolve(handle, lib.getProperty, "mpv_get_property");
     ok &= resolve(handle, lib.getPropertyAsync, "mpv_get_property_async");
     ok &= resolve(handle, lib.commandAsync, "mpv_command_async");
     ok &= resolve(handle, lib.observeProperty, "mpv_observe_property");
@@ -52,6 +50,7 @@ bool resolveAll(void* handle, MpvLibrary& lib)
     ok &= resolve(handle, lib.renderGetInfo, "mpv_render_context_get_info");
     ok &= resolve(handle, lib.renderReportSwap, "mpv_render_context_report_swap");
     ok &= resolve(handle, lib.renderSetUpdateCallback, "mpv_render_context_set_update_callback");
+    ok &= resolve(handle, lib.streamCbAddRo, "mpv_stream_cb_add_ro");
     return ok;
 }
 

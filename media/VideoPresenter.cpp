@@ -61,8 +61,10 @@ VideoPresenter::~VideoPresenter()
 
 void VideoPresenter::createSurface(MpvEngine& engine)
 {
-    if (m_surface)
+    if (m_surface) {
+        m_surface->useEngine(engine);
         return;
+    }
     m_surface = new VideoSurface(engine);
     connect(m_surface, &VideoSurface::rendererCreated, this, &VideoPresenter::rendererCreated);
     connect(m_surface, &VideoSurface::mousePressed, this, &VideoPresenter::pressOnPicture);
@@ -71,7 +73,7 @@ void VideoPresenter::createSurface(MpvEngine& engine)
     connect(m_surface, &VideoSurface::keyPressed, this, &VideoPresenter::passOwnWindowKey);
     connect(m_surface, &VideoSurface::videoFrameCame, this, &VideoPresenter::notePicture);
     connect(m_surface, &VideoSurface::newFrameHeld, this, [this] {
-        if (m_sizeKnown)
+        if (m_sizeKnown || !placedBySize())
             moveForNewPicture();
     });
     m_surfaceContainer = QWidget::createWindowContainer(m_surface, &m_host);
@@ -84,12 +86,19 @@ void VideoPresenter::useVideoWidget(QWidget* video)
     QWidget* old = m_placeholder && video != m_placeholder ? m_placeholder.data() : nullptr;
     const bool inSeparateWindow = old && m_window && old->parentWidget() == m_window;
     video->setFocusPolicy(Qt::NoFocus);
+    video->setAccessibleName(tr("Picture"));
     if (inSeparateWindow)
         m_window->host(video);
     else
         video->show();
     delete old;
     place();
+}
+
+void VideoPresenter::engineGone()
+{
+    if (m_surface)
+        m_surface->abandonRenderer();
 }
 
 bool VideoPresenter::surfaceHasRenderer() const
@@ -193,7 +202,7 @@ void VideoPresenter::setArea(const QRect& area)
 
 void VideoPresenter::newPictureComing()
 {
-    if (!m_surface || m_displaySize != HalfSize)
+    if (!m_surface)
         return;
     m_waitingForSize = true;
     m_sizeKnown = false;
@@ -205,8 +214,13 @@ void VideoPresenter::pictureSized(const QSize& size, bool begun)
     // Without a picture the surface stays where the last one was shown: it is black there, and
     // a file that follows does not find it moved for nothing.
     if (size.isEmpty()) {
-        if (m_waitingForSize && begun)
-            m_surface->update(); // a file without a picture plays: black
+        if (m_waitingForSize && begun) {
+            // A file without a picture plays: black, as mpv draws it now.
+            m_waitingForSize = false;
+            m_sizeKnown = false;
+            m_surface->holdFrames(false);
+            m_surface->update();
+        }
         return;
     }
     notePicture();
@@ -216,12 +230,15 @@ void VideoPresenter::pictureSized(const QSize& size, bool begun)
         return;
     }
     m_sizeKnown = true;
-    // Begun, its first frame may have come already, and a still picture has no other: mpv
-    // draws it again.
-    if (begun) {
+    // Its first frame may have come already (a still picture has no other): it is drawn now.
+    if (m_surface->holdsNewFrame())
         moveForNewPicture();
-        m_surface->update();
-    }
+}
+
+void VideoPresenter::videoReconfigured()
+{
+    if (m_waitingForSize)
+        m_surface->framesOfNewSetUp();
 }
 
 void VideoPresenter::notePicture()
@@ -245,8 +262,6 @@ void VideoPresenter::moveForNewPicture()
     m_waitingForSize = false;
     m_sizeKnown = false;
     place();
-    // Where the surface shrank, the player is painted black before the frame is drawn.
-    m_host.repaint();
     m_surface->holdFrames(false);
 }
 
@@ -255,13 +270,30 @@ void VideoPresenter::place()
     QWidget* video = videoWidget();
     if (!video || video->parentWidget() != &m_host)
         return;
-    if (m_areaSize == HalfSize && m_pictureSize.width() > 0 && m_pictureSize.height() > 0) {
-        QRect half(QPoint(0, 0), (m_pictureSize / 2).boundedTo(m_area.size()));
-        half.moveCenter(m_area.center());
-        video->setGeometry(half);
+    // The GL surface takes the whole area and draws the picture in its place; the placeholder
+    // takes the picture's place.
+    const QRect picture = halfSizePlace();
+    if (m_surface) {
+        video->setGeometry(m_area);
+        m_surface->showPictureIn(picture.isEmpty() ? QRect()
+                                                   : picture.translated(-m_area.topLeft()));
     } else {
-        video->setGeometry(m_area); // mpv keeps the picture's proportions inside it
+        video->setGeometry(picture.isEmpty() ? m_area : picture);
     }
+}
+
+bool VideoPresenter::placedBySize() const
+{
+    return m_areaSize == HalfSize && !inOwnWindow();
+}
+
+QRect VideoPresenter::halfSizePlace() const
+{
+    if (m_areaSize != HalfSize || m_pictureSize.width() <= 0 || m_pictureSize.height() <= 0)
+        return {}; // mpv keeps the picture's proportions inside the area
+    QRect half(QPoint(0, 0), (m_pictureSize / 2).boundedTo(m_area.size()));
+    half.moveCenter(m_area.center());
+    return half;
 }
 
 void VideoPresenter::repaint()

@@ -28,8 +28,11 @@ public:
     explicit VideoPresenter(QWidget& host);
     ~VideoPresenter() override;
 
-    // Replaces the placeholder by the GL surface mpv draws into; once only.
+    // Replaces the placeholder by the GL surface mpv draws into, once; later engines draw on
+    // the same surface.
     void createSurface(MpvEngine& engine);
+    // The engine no longer answers: the surface stops drawing for it.
+    void engineGone();
     bool hasSurface() const { return m_surface != nullptr; }
     bool surfaceHasRenderer() const;
 
@@ -42,10 +45,13 @@ public:
 
     // The part of the host the picture may take.
     void setArea(const QRect& area);
-    // Another file is opened. Where the place of the picture depends on its size (half size),
-    // the surface keeps the last file's picture until the new file's size is told by
-    // pictureSized() and a frame of it comes: the surface then moves and draws it at once.
+    // Another file is opened: the surface keeps the last file's picture until the new file's
+    // first frame has come, and, where the place of the picture depends on its size (half size),
+    // its size is told by pictureSized(). The frame is then drawn, in its place.
     void newPictureComing();
+    // mpv set its video output up anew: the frames it hands over from now on are drawn at the
+    // new set-up's size (those before are the last file's, or forgotten).
+    void videoReconfigured();
     // The size of the frames mpv draws from now on (empty: no video); `begun`: told once the
     // file has begun to play, when its first frame is on its way.
     void pictureSized(const QSize& size, bool begun);
@@ -75,6 +81,9 @@ private:
     void showInOwnWindow();
     void moveVideoIntoArea();
     void place();
+    bool placedBySize() const;
+    // Where the picture goes in the area at half size; empty: the whole area.
+    QRect halfSizePlace() const;
     void moveForNewPicture();
     void notePicture();
     bool inOwnWindow() const { return m_displaySize == FullScreen || m_displaySize == HalfScreen; }
@@ -88,7 +97,7 @@ private:
     int m_areaSize = FitToArea; // the size used inside the player's area (4 or 1)
     QRect m_area;
     QSize m_pictureSize;
-    bool m_waitingForSize = false; // see newPictureComing()
-    bool m_sizeKnown = false;      // and the frames that come now are the new file's
+    bool m_waitingForSize = false; // for the new file's picture: see newPictureComing()
+    bool m_sizeKnown = false;      // and its size is known
     bool m_pictureSeen = false;    // a file with a picture has played
 };

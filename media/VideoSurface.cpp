@@ -1,11 +1,13 @@
 #include "media/VideoSurface.h"
 
 #include "media/MpvEngine.h"
+#include "media/MpvLibrary.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 
 Q_LOGGING_CATEGORY(lcSurface, "tembro.player.surface", QtWarningMsg)
@@ -21,12 +23,19 @@ void* procAddress(void*, const char* name)
 } // namespace
 
 VideoSurface::VideoSurface(MpvEngine& engine)
-    : m_engine(engine)
+    : m_engine(&engine)
     , m_onWayland(QGuiApplication::platformName() == QLatin1String("wayland"))
 {
     // A click on a native child window would otherwise move the X keyboard focus into it, where
     // the window's key handling never sees the keys typed next.
     setFlag(Qt::WindowDoesNotAcceptFocus);
+    // A swap never waits for the screen's refresh: with the default interval (1) each swap can
+    // hold the window's thread until the next refresh (on Wayland, until the compositor's frame
+    // callback, up to 100 ms), and keys, clicks and mpv's next frame wait with it. mpv paces the
+    // frames itself, handing each over when it is due.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    setFormat(format);
 }
 
 VideoSurface::~VideoSurface()
@@ -39,6 +48,34 @@ void VideoSurface::initializeGL()
     releaseRenderer();
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::releaseRenderer,
             Qt::DirectConnection);
+    // mpv paces frames better when it knows when each one really reached the screen.
+    connect(this, &QOpenGLWindow::frameSwapped, this, &VideoSurface::reportSwap,
+            Qt::UniqueConnection);
+    createRenderer();
+}
+
+void VideoSurface::useEngine(MpvEngine& engine)
+{
+    abandonRenderer();
+    m_engine = &engine;
+    if (!isValid())
+        return; // made with GL, at the first paint
+    makeCurrent();
+    createRenderer();
+    doneCurrent();
+}
+
+void VideoSurface::abandonRenderer()
+{
+    if (!m_renderer)
+        return;
+    m_engine->api().renderSetUpdateCallback(m_renderer, nullptr, nullptr);
+    m_renderer = nullptr;
+    m_framePending = false;
+}
+
+void VideoSurface::createRenderer()
+{
     mpv_opengl_init_params gl{&procAddress, nullptr};
     int advanced = 0;
     mpv_render_param params[] = {
@@ -46,15 +83,12 @@ void VideoSurface::initializeGL()
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
         {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (m_engine.api().renderCreate(&m_renderer, m_engine.handle(), params) < 0) {
+    if (m_engine->api().renderCreate(&m_renderer, m_engine->handle(), params) < 0) {
         qCWarning(lcSurface) << "no render context: the player plays without video";
         m_renderer = nullptr;
         return;
     }
-    m_engine.api().renderSetUpdateCallback(m_renderer, &VideoSurface::onUpdate, this);
-    // mpv paces frames better when it knows when each one really reached the screen.
-    connect(this, &QOpenGLWindow::frameSwapped, this, &VideoSurface::reportSwap,
-            Qt::UniqueConnection);
+    m_engine->api().renderSetUpdateCallback(m_renderer, &VideoSurface::onUpdate, this);
     Q_EMIT rendererCreated();
 }
 
@@ -66,17 +100,67 @@ void VideoSurface::releaseRenderer()
     if (needCurrent)
         makeCurrent();
     // The update callback first: clearing it waits for one that is running.
-    m_engine.api().renderSetUpdateCallback(m_renderer, nullptr, nullptr);
-    m_engine.api().renderFree(m_renderer);
+    m_engine->api().renderSetUpdateCallback(m_renderer, nullptr, nullptr);
+    m_engine->api().renderFree(m_renderer);
     m_renderer = nullptr;
+    m_placed.reset();
     if (needCurrent)
         doneCurrent();
+}
+
+bool VideoSurface::event(QEvent* event)
+{
+    // A repaint asked for (update()) while held: the frame mpv would draw may not belong where
+    // the picture is. The screen keeps what it shows, and the surface is painted once let go.
+    if (event->type() == QEvent::UpdateRequest && m_held) {
+        m_repaintWaiting = true;
+        return true;
+    }
+    return QOpenGLWindow::event(event);
+}
+
+void VideoSurface::holdFrames(bool hold)
+{
+    // A frame still waiting is the last file's: taken without drawing.
+    if (hold && !m_held && m_framePending)
+        skipFrame();
+    m_held = hold;
+    m_newSetUp = false;
+    m_newFrameKept = false;
+    drawWhatWaited();
+}
+
+void VideoSurface::framesOfNewSetUp()
+{
+    // mpv forgets a frame it handed over when it sets its output up anew.
+    m_newSetUp = true;
+    m_newFrameKept = false;
+}
+
+void VideoSurface::showPictureIn(const QRect& place)
+{
+    if (m_place == place)
+        return;
+    m_place = place;
+    update();
+}
+
+void VideoSurface::drawWhatWaited()
+{
+    if (m_held)
+        return;
+    if (m_framePending) {
+        m_repaintWaiting = false;
+        drawFrame();
+    } else if (std::exchange(m_repaintWaiting, false)) {
+        update();
+    }
 }
 
 void VideoSurface::paintGL()
 {
     m_framePending = false;
-    // Held, the frame mpv would draw may not belong where the surface is.
+    // Held (an exposure), the frame mpv would draw may not belong where the surface is.
     if (m_held) {
         context()->functions()->glClearColor(0, 0, 0, 1);
         context()->functions()->glClear(GL_COLOR_BUFFER_BIT);
@@ -89,6 +173,10 @@ void VideoSurface::render(bool skip)
 {
     if (!m_renderer)
         return;
+    if (!skip && !m_place.isEmpty() && QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) {
+        renderInPlace();
+        return;
+    }
     const qreal ratio = devicePixelRatio();
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()),
                        static_cast<int>(width() * ratio), static_cast<int>(height() * ratio), 0};
@@ -102,14 +190,42 @@ void VideoSurface::render(bool skip)
                                  {MPV_RENDER_PARAM_SKIP_RENDERING, &skipRendering},
                                  {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    m_engine.api().renderRender(m_renderer, params);
+    m_engine->api().renderRender(m_renderer, params);
+}
+
+void VideoSurface::renderInPlace()
+{
+    // mpv draws the picture at its place's size into a buffer of its own, which is then copied
+    // into the black surface: the size of what mpv draws into changes with the frame it draws.
+    const qreal ratio = devicePixelRatio();
+    const QRect place(m_place.topLeft() * ratio, m_place.size() * ratio);
+    if (!m_placed || m_placed->size() != place.size())
+        m_placed = std::make_unique<QOpenGLFramebufferObject>(place.size());
+    mpv_opengl_fbo fbo{static_cast<int>(m_placed->handle()), place.width(), place.height(), 0};
+    int flipY = 0; // a buffer of GL's, copied as it is
+    int blockForTargetTime = 0;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                                 {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    m_engine->api().renderRender(m_renderer, params);
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    gl->glViewport(0, 0, int(width() * ratio), int(height() * ratio));
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    // GL counts rows from the bottom.
+    const QRect target(place.x(), int(height() * ratio) - place.y() - place.height(),
+                       place.width(), place.height());
+    QOpenGLFramebufferObject::blitFramebuffer(nullptr, target, m_placed.get(),
+                                              QRect(QPoint(0, 0), place.size()));
 }
 
 void VideoSurface::reportSwap()
 {
     if (!m_renderer)
         return;
-    m_engine.api().renderReportSwap(m_renderer);
+    m_engine->api().renderReportSwap(m_renderer);
     Q_EMIT frameShown();
 }
 
@@ -122,7 +238,7 @@ void VideoSurface::onUpdate(void* self)
 
 void VideoSurface::takeUpdate()
 {
-    if (!m_renderer || !(m_engine.api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
+    if (!m_renderer || !(m_engine->api().renderUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
         return;
     m_framePending = true;
     Q_EMIT videoFrameCame();
@@ -130,26 +246,25 @@ void VideoSurface::takeUpdate()
         skipFrame();
         return;
     }
-    if (m_held && nextFrameIsNew()) {
-        Q_EMIT newFrameHeld();
-        // Let go, the surface has just moved: the frame is drawn once the window system has
-        // told the new size, or it would be drawn into a buffer of the old one.
-        if (!m_held) {
-            QMetaObject::invokeMethod(
-                this, [this] { if (m_framePending) drawFrame(); }, Qt::QueuedConnection);
-            return;
+    if (m_held) {
+        // The first new frame of the new set-up is kept, not drawn, until the surface is where it
+        // belongs: let go (by newFrameHeld() or later), it is drawn once the surface has its
+        // size. The last file's frames and redraws meanwhile are taken without drawing.
+        if (m_newSetUp && !m_newFrameKept && nextFrameIsNew()) {
+            m_newFrameKept = true;
+            Q_EMIT newFrameHeld();
+        } else if (!m_newFrameKept) {
+            skipFrame();
         }
+        return;
     }
-    if (m_held)
-        skipFrame();
-    else
-        drawFrame();
+    drawFrame();
 }
 
 bool VideoSurface::nextFrameIsNew() const
 {
     mpv_render_frame_info info{};
-    if (m_engine.api().renderGetInfo(m_renderer, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) < 0)
+    if (m_engine->api().renderGetInfo(m_renderer, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) < 0)
         return false;
     return (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) &&
            !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);

@@ -12,6 +12,7 @@
 #include "player/KeepDescendersInside.h"
 #include "player/MarkOnlyMenuStyle.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -59,6 +60,15 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
     return label;
 }
 
+// The main window reads as a window (a frame) to assistive tools, as a main window does: a plain
+// widget that is a window would read as a filler.
+QAccessibleInterface* accessibleWindow(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Form1"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 // The built-in skin and the icon live in this static library: register them before use.
@@ -71,6 +81,8 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     : QWidget(parent)
 {
     registerResources();
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleWindow), true);
+    Q_UNUSED(accessibleInstalled);
     // The built-in skin and the icon decode on a worker thread while the controls are made.
     auto builtInPictures = std::async(std::launch::async, [] {
         return std::pair{loadPicture(QStringLiteral(":/tembro/skin.jpg")),
@@ -80,6 +92,8 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     setWindowTitle(QStringLiteral("Tembro Player XP"));
     setFixedSize(twipsToPixels(9435), twipsToPixels(5385));
     placeAtDesignPosition();
+    // A file or folder dropped anywhere on the window opens (Form1Open.cpp).
+    setAcceptDrops(true);
 
     // Created in stacking order: the labels and the frame on the window's surface first, then
     // the lists, the buttons and the player above them.
@@ -88,6 +102,9 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     buildButtons();
     MediaPlayer1 = new MediaPlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    MediaPlayer1->setAccessibleName(tr("Player"));
+    MediaPlayer1->setAccessibleDescription(
+        tr("The picture and its control bar; the Menu key or Shift+F10 opens the picture menu"));
     MediaPlayer1->setGeometry(twipsRect(0, 0, 3585, 3765));
     buildMenu();
     setTabOrderOfDesign();
@@ -99,6 +116,7 @@ Form1::Form1(const VolumeSource& volumes, QWidget* parent)
     // Before anything is restored the lists show the working folder and its volume.
     showFolder({Drive1, Dir1, File1}, LocalFiles::currentFolder());
     connectRoutes();
+    tellPlayerTheDiscs();
     qApp->installEventFilter(this);
     const auto [skin, icon] = builtInPictures.get();
     m_skin = QPixmap::fromImage(skin);
@@ -126,6 +144,8 @@ void Form1::buildLabels()
                        QColor(255, 0, 0));
     Label1->setTextFormat(Qt::PlainText);
     Label1->setWordWrap(false); // the title scrolls as one line
+    // Read as "Title" and the name it shows, not as the empty text it starts with.
+    Label1->setAccessibleName(tr("Title"));
     new KeepDescendersInside(Label1);
     Shape1 = new FrameShape(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -146,6 +166,7 @@ void Form1::buildLists(const VolumeSource& volumes)
     Drive1 = browser.drives;
     Dir1 = browser.folders;
     File1 = browser.files;
+    File1->setAccessibleDescription(tr("The playlist; double-click or Enter plays the entry"));
     QPalette navy = File1->palette();
     navy.setColor(QPalette::Text, QColor(0, 0, 128));
     File1->setPalette(navy);
@@ -158,17 +179,36 @@ void Form1::buildButtons()
         const char* name;
         const char* caption;
         int top;
+        // What a screen reader says besides the caption, which names the button; "spoken" stands
+        // in for a caption whose dots would be read out.
+        const char* description;
+        const char* spoken = nullptr;
     };
     const Design buttons[] = {
-        {Command1, "Command1", "Play &VCD", 360},     {Command2, "Command2", "&Play", 840},
-        {Command8, "Command8", "Forwar&d", 1266},     {Command9, "Command9", "Re&wind", 1719},
-        {Command4, "Command4", "P&revious", 2172},    {Command5, "Command5", "&Next", 2625},
-        {Command6, "Command6", "&Full Screen", 3078}, {Command10, "Command10", "&Set Skin..", 3531},
-        {Command3, "Command3", "&About..", 3984},     {Command7, "Command7", "&Exit", 4440},
+        {Command1, "Command1", "Play &VCD", 360,
+         QT_TR_NOOP("Plays the Video CD in the last drive")},
+        {Command2, "Command2", "&Play", 840,
+         QT_TR_NOOP("Plays the first entry of the list, or goes on with the file loaded")},
+        {Command8, "Command8", "Forwar&d", 1266, QT_TR_NOOP("Seeks 15 seconds forward")},
+        {Command9, "Command9", "Re&wind", 1719, QT_TR_NOOP("Seeks 15 seconds back")},
+        {Command4, "Command4", "P&revious", 2172, QT_TR_NOOP("Plays the previous entry")},
+        {Command5, "Command5", "&Next", 2625, QT_TR_NOOP("Plays the next entry")},
+        {Command6, "Command6", "&Full Screen", 3078,
+         QT_TR_NOOP("Shows the picture on the whole screen; Esc comes back")},
+        {Command10, "Command10", "&Set Skin..", 3531,
+         QT_TR_NOOP("Opens the skin chooser, to pick the window's background picture"),
+         QT_TR_NOOP("Set Skin")},
+        {Command3, "Command3", "&About..", 3984, QT_TR_NOOP("Tells who made the player"),
+         QT_TR_NOOP("About")},
+        {Command7, "Command7", "&Exit", 4440,
+         QT_TR_NOOP("Remembers the folder and the skin, and closes the player")},
     };
     for (const Design& design : buttons) {
         design.member = new QPushButton(QString::fromUtf8(design.caption), this);
         design.member->setObjectName(QLatin1String(design.name));
+        design.member->setAccessibleDescription(tr(design.description));
+        if (design.spoken)
+            design.member->setAccessibleName(tr(design.spoken));
         design.member->setGeometry(twipsRect(8280, design.top, 1095, 340));
         // Enter clicks a button only while it has the focus; the window has no default button.
         design.member->setAutoDefault(true);
@@ -179,6 +219,7 @@ void Form1::buildMenu()
 {
     right = new QMenu(QStringLiteral("Right"), this);
     right->setObjectName(QStringLiteral("right"));
+    right->setAccessibleName(tr("Picture menu"));
     auto* markOnly = new MarkOnlyMenuStyle;
     markOnly->setParent(right);
     right->setStyle(markOnly);
@@ -203,10 +244,17 @@ void Form1::buildMenu()
 
 void Form1::setTabOrderOfDesign()
 {
-    QWidget* const order[] = {MediaPlayer1, Drive1,    Dir1,     File1,    Command1,
-                              Command2,     Command8,  Command9, Command4, Command5,
-                              Command6,     Command10, Command7, Command3};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
+    // The player's own controls (its control bar) take their turn in its place, right after it,
+    // as the controls inside an embedded control do.
+    QList<QWidget*> order{MediaPlayer1};
+    for (QWidget* inside = MediaPlayer1->nextInFocusChain(); MediaPlayer1->isAncestorOf(inside);
+         inside = inside->nextInFocusChain()) {
+        if (inside->focusPolicy() & Qt::TabFocus)
+            order << inside;
+    }
+    order << Drive1 << Dir1 << File1 << Command1 << Command2 << Command8 << Command9 << Command4
+          << Command5 << Command6 << Command10 << Command7 << Command3;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
 

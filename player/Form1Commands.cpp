@@ -4,10 +4,12 @@
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
+#include "media/ControlBar.h"
 #include "media/MediaPlayer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,56 +20,136 @@ namespace {
 // One row per command: every route that reaches it. A command runs the same steps whichever
 // route reached it; the captions (and with them the access keys) belong to the window's design.
 struct CommandRoute {
-    void (Form1::*run)();
-    QPushButton* Form1::*button; // clicked, or Alt with its caption's letter
-    QAction* Form1::*menuItem;   // an item of the popup menu over the player
-    char letter;                 // typed while the window is active
-    bool onEscape;               // Esc clicks the button
-    RemoteCommand remote;        // asked for by a remote control (media keys, the desktop)
+    void (Form1::*run)() = nullptr;
     void (Form1::*runWithValue)(double) = nullptr; // instead of `run`, for a command's argument
+    QPushButton* Form1::*button = nullptr;         // clicked, or Alt with its caption's letter
+    QAction* Form1::*menuItem = nullptr;           // an item of the popup menu over the player
+    char letter = 0;                               // typed while the window is active
+    bool onEscape = false;                         // Esc clicks the button
     char pictureKey = 0; // typed while the picture has a window of its own
+    QString (Form1::*runWithPath)(const QString&) = nullptr; // instead of `run`, for a path
+    ControlBar::Request bar = ControlBar::Request::None; // asked for by the player's control bar
+    RemoteCommand remote = RemoteCommand::None; // asked for by a remote control (the desktop)
+    // Whether the command would do anything now, as a remote control is told; none: always.
+    bool (Form1::*wouldAct)() const = nullptr;
 };
 
 // Typed letters are compared in this order: v, p, d, w, r, n, f, a, s.
 constexpr CommandRoute commandTable[] = {
-    {&Form1::playVcd, &Form1::Command1, nullptr, 'v', false, RemoteCommand::None},
-    {&Form1::play, &Form1::Command2, nullptr, 'p', false, RemoteCommand::Play, nullptr, 'p'},
-    {&Form1::forward, &Form1::Command8, &Form1::for_, 'd', false, RemoteCommand::None, nullptr,
-     'd'},
-    {&Form1::rewind, &Form1::Command9, &Form1::rew, 'w', false, RemoteCommand::None, nullptr, 'w'},
-    {&Form1::previous, &Form1::Command4, nullptr, 'r', false, RemoteCommand::Previous, nullptr,
-     'r'},
-    {&Form1::next, &Form1::Command5, &Form1::next_, 'n', false, RemoteCommand::Next, nullptr, 'n'},
-    {&Form1::fullScreen, &Form1::Command6, &Form1::full, 'f', false, RemoteCommand::None},
+    {.run = &Form1::playVcd, .button = &Form1::Command1, .letter = 'v'},
+    {.run = &Form1::play,
+     .button = &Form1::Command2,
+     .letter = 'p',
+     .pictureKey = 'p',
+     .remote = RemoteCommand::Play,
+     .wouldAct = &Form1::holdsOrCanStartAFile},
+    {.run = &Form1::forward,
+     .button = &Form1::Command8,
+     .menuItem = &Form1::for_,
+     .letter = 'd',
+     .pictureKey = 'd'},
+    {.run = &Form1::rewind,
+     .button = &Form1::Command9,
+     .menuItem = &Form1::rew,
+     .letter = 'w',
+     .pictureKey = 'w'},
+    {.run = &Form1::previous,
+     .button = &Form1::Command4,
+     .letter = 'r',
+     .pictureKey = 'r',
+     .remote = RemoteCommand::Previous,
+     .wouldAct = &Form1::holdsOrCanStartAFile},
+    {.run = &Form1::next,
+     .button = &Form1::Command5,
+     .menuItem = &Form1::next_,
+     .letter = 'n',
+     .pictureKey = 'n',
+     .remote = RemoteCommand::Next,
+     .wouldAct = &Form1::holdsOrCanStartAFile},
+    {.run = &Form1::fullScreen,
+     .button = &Form1::Command6,
+     .menuItem = &Form1::full,
+     .letter = 'f'},
     // Over the picture in full screen, f goes back as Esc does.
-    {&Form1::fullScreenOrBack, nullptr, nullptr, 0, false, RemoteCommand::None, nullptr, 'f'},
-    {&Form1::about, &Form1::Command3, &Form1::ab, 'a', false, RemoteCommand::None},
-    {&Form1::setSkinCommand, &Form1::Command10, nullptr, 's', false, RemoteCommand::None},
-    {&Form1::originalSize, nullptr, &Form1::ori, 0, false, RemoteCommand::None},
-    {&Form1::halfSize, nullptr, &Form1::half, 0, false, RemoteCommand::None},
-    {&Form1::halfScreen, nullptr, &Form1::halfs, 0, false, RemoteCommand::None},
-    {&Form1::exitCommand, &Form1::Command7, nullptr, 0, true, RemoteCommand::Exit},
-    // The control bar's commands, also asked for by the desktop.
-    {&Form1::pause, nullptr, nullptr, 0, false, RemoteCommand::Pause},
-    {&Form1::playPause, nullptr, nullptr, 0, false, RemoteCommand::PlayPause, nullptr, ' '},
-    {&Form1::stop, nullptr, nullptr, 0, false, RemoteCommand::Stop},
-    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::Seek, &Form1::seekRelative},
-    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::SetPosition, &Form1::setPosition},
-    {nullptr, nullptr, nullptr, 0, false, RemoteCommand::Volume, &Form1::setVolume},
+    {.run = &Form1::fullScreenOrBack, .pictureKey = 'f'},
+    {.run = &Form1::about, .button = &Form1::Command3, .menuItem = &Form1::ab, .letter = 'a'},
+    {.run = &Form1::setSkinCommand, .button = &Form1::Command10, .letter = 's'},
+    {.run = &Form1::originalSize, .menuItem = &Form1::ori},
+    {.run = &Form1::halfSize, .menuItem = &Form1::half},
+    {.run = &Form1::halfScreen, .menuItem = &Form1::halfs},
+    {.run = &Form1::exitCommand,
+     .button = &Form1::Command7,
+     .onEscape = true,
+     .remote = RemoteCommand::Exit},
+    // The control bar's commands, also asked for by the desktop and the picture's own window.
+    {.run = &Form1::pause, .remote = RemoteCommand::Pause, .wouldAct = &Form1::holdsAFile},
+    // With nothing loaded it is Play's turn: the bar's button starts the first entry too.
+    {.run = &Form1::playPause,
+     .pictureKey = ' ',
+     .bar = ControlBar::Request::PlayPause,
+     .remote = RemoteCommand::PlayPause,
+     .wouldAct = &Form1::holdsOrCanStartAFile},
+    {.run = &Form1::stop,
+     .bar = ControlBar::Request::Stop,
+     .remote = RemoteCommand::Stop,
+     .wouldAct = &Form1::holdsAFile},
+    {.run = &Form1::toggleMute, .bar = ControlBar::Request::Mute},
+    {.runWithValue = &Form1::seekRelative,
+     .remote = RemoteCommand::Seek,
+     .wouldAct = &Form1::playbackBegun},
+    {.runWithValue = &Form1::setPosition,
+     .bar = ControlBar::Request::Position,
+     .remote = RemoteCommand::SetPosition,
+     .wouldAct = &Form1::playbackBegun},
+    {.runWithValue = &Form1::setVolume,
+     .bar = ControlBar::Request::Volume,
+     .remote = RemoteCommand::Volume},
+    // A path handed over by the command line, the file manager, a drop or the desktop.
+    {.runWithPath = &Form1::openPath, .remote = RemoteCommand::OpenPath},
 };
+
+template <typename Key> const CommandRoute* routeFor(Key CommandRoute::*column, Key key)
+{
+    for (const CommandRoute& route : commandTable) {
+        if (route.*column == key)
+            return &route;
+    }
+    return nullptr;
+}
+
+// Returns why the command did nothing where it says so (a path that does not play).
+QString runRoute(Form1& window, const CommandRoute* route, const RemoteArgument& argument)
+{
+    if (!route)
+        return {};
+    // An argument of the wrong kind asks for nothing.
+    if (route->runWithPath) {
+        if (const auto* path = std::get_if<QString>(&argument))
+            return (window.*route->runWithPath)(*path);
+    } else if (route->runWithValue) {
+        if (const auto* value = std::get_if<double>(&argument))
+            (window.*route->runWithValue)(*value);
+    } else {
+        (window.*route->run)();
+    }
+    return {};
+}
 
 } // namespace
 
 void Form1::connectRoutes()
 {
     connect(Drive1, &DriveList::driveChanged, this, &Form1::onDriveChanged);
+    connect(Drive1, &DriveList::volumesRead, this, &Form1::tellPlayerTheDiscs);
     connect(Dir1, &DirList::pathChanged, this, &Form1::onFolderChanged);
     connect(File1, &FileList::doubleClicked, this, &Form1::startEntry);
+    connect(File1, &FileList::entryChosen, this, &Form1::startEntry);
     connect(Timer1, &QTimer::timeout, this, &Form1::scrollTitle);
     connect(MediaPlayer1, &MediaPlayer::EndOfStream, this, &Form1::onEndOfStream);
     connect(MediaPlayer1, &MediaPlayer::MouseDown, this,
             [this](short button, short, float, float) { onPlayerMouseDown(button); });
     connect(MediaPlayer1, &MediaPlayer::keyTypedInOwnWindow, this, &Form1::runPictureWindowKey);
+    connect(&MediaPlayer1->controlBar(), &ControlBar::requested, this, &Form1::runBarRequest);
 
     for (const CommandRoute& route : commandTable) {
         if (route.button)
@@ -78,44 +160,40 @@ void Form1::connectRoutes()
     }
 }
 
-void Form1::runRemoteCommand(RemoteCommand command, double value)
+QString Form1::runRemoteCommand(RemoteCommand command, const RemoteArgument& argument)
 {
     if (command == RemoteCommand::None)
-        return;
-    for (const CommandRoute& route : commandTable) {
-        if (route.remote != command)
-            continue;
-        if (route.runWithValue)
-            (this->*route.runWithValue)(value);
-        else
-            (this->*route.run)();
-        return;
-    }
+        return {};
+    return runRoute(*this, routeFor(&CommandRoute::remote, command), argument);
+}
+
+void Form1::runBarRequest(ControlBar::Request request, double value)
+{
+    if (request != ControlBar::Request::None)
+        runRoute(*this, routeFor(&CommandRoute::bar, request), value);
 }
 
 bool Form1::wouldAct(RemoteCommand command) const
 {
-    switch (command) {
-    case RemoteCommand::Play:
-    case RemoteCommand::Previous:
-    case RemoteCommand::Next:
-        // With a file held they play or leave it; else they need an entry to start.
-        return !MediaPlayer1->FileName().isEmpty() || File1->count() > 0;
-    case RemoteCommand::Exit:
-    case RemoteCommand::Volume:
-        return true;
-    case RemoteCommand::PlayPause:
-        return wouldAct(RemoteCommand::Play);
-    case RemoteCommand::Pause:
-    case RemoteCommand::Stop:
-        return !MediaPlayer1->FileName().isEmpty();
-    case RemoteCommand::Seek:
-    case RemoteCommand::SetPosition:
-        return MediaPlayer1->playbackBegun();
-    case RemoteCommand::None:
-        break;
-    }
-    return false;
+    const CommandRoute* route =
+        command == RemoteCommand::None ? nullptr : routeFor(&CommandRoute::remote, command);
+    return route && (!route->wouldAct || (this->*route->wouldAct)());
+}
+
+// With a file held, Play, Previous and Next play or leave it; else they need an entry to start.
+bool Form1::holdsOrCanStartAFile() const
+{
+    return holdsAFile() || File1->count() > 0;
+}
+
+bool Form1::holdsAFile() const
+{
+    return !MediaPlayer1->FileName().isEmpty();
+}
+
+bool Form1::playbackBegun() const
+{
+    return MediaPlayer1->playbackBegun();
 }
 
 QString Form1::aboutText()
@@ -157,9 +235,12 @@ void Form1::exitCommand()
 }
 
 // Every character typed while this window is active comes here before it reaches the focused
-// control. It is not consumed: the control then treats it as usual. Esc clicks Exit.
+// control. It is not consumed: the control then treats it as usual. Esc clicks Exit. A request
+// for the player's menu from the keyboard or an assistive tool comes here too.
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu && watched == MediaPlayer1)
+        return showPictureMenuFor(*static_cast<QContextMenuEvent*>(event));
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
@@ -180,6 +261,12 @@ bool Form1::runKeyCommand(const QKeyEvent& key)
 {
     if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier)
         return clickEscapeButton();
+    // Shift+F10 asks for the focused control's menu, as the Menu key does.
+    if (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier &&
+        QApplication::focusWidget() == MediaPlayer1) {
+        showPictureMenu();
+        return true;
+    }
     // Alt+letter stays the buttons' access key; Ctrl and Meta combinations are no typed letters.
     if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
         return false;

@@ -4,6 +4,7 @@
 #include "media/MediaPlayer.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QPushButton>
@@ -108,4 +109,20 @@ void Form1::onPlayerMouseDown(short button)
 {
     if (button == 2)
         right->popup(QCursor::pos());
+}
+
+// The Menu key and assistive tools ask for the menu by a context-menu request; a right click
+// has come as MouseDown already.
+bool Form1::showPictureMenuFor(const QContextMenuEvent& request)
+{
+    if (request.reason() == QContextMenuEvent::Mouse)
+        return false;
+    showPictureMenu();
+    return true;
+}
+
+void Form1::showPictureMenu()
+{
+    // Over the middle of the picture: the mouse may be anywhere.
+    right->popup(MediaPlayer1->mapToGlobal(MediaPlayer1->rect().center()));
 }

@@ -25,6 +25,16 @@ void Form1::onDriveChanged()
     Dir1->setPath(Drive1->drive());
 }
 
+void Form1::tellPlayerTheDiscs()
+{
+    QList<MountedDisc> discs;
+    for (const Volume& volume : Drive1->volumes()) {
+        if (volume.kind == Volume::Kind::Optical)
+            discs.append({volume.mountPoint, volume.device});
+    }
+    MediaPlayer1->setDiscs(std::move(discs));
+}
+
 void Form1::onFolderChanged()
 {
     qCDebug(lcWindow) << "folder" << Dir1->path();
@@ -80,9 +90,16 @@ void Form1::playVcd()
 {
     Command1->setFocus(Qt::OtherFocusReason);
     // The last drive of the list is taken to be the CD drive.
-    Drive1->setCurrentIndex(Drive1->count() - 1);
-    // A Video CD keeps its MPEG streams as .dat files in the MPEGAV folder at its root.
-    Dir1->setPath(Drive1->drive() + QStringLiteral("MPEGAV/"));
+    playVideoCd(Drive1->count() - 1);
+}
+
+void Form1::playVideoCd(int drive)
+{
+    Drive1->setCurrentIndex(drive);
+    // A Video CD keeps its MPEG streams as .dat files in the MPEGAV folder at its root. Linux
+    // lists the names of a plain ISO 9660 disc, as a Video CD is, in lower case.
+    if (!Dir1->setPath(Drive1->drive() + QStringLiteral("MPEGAV/")))
+        Dir1->setPath(Drive1->drive() + QStringLiteral("mpegav/"));
     MediaPlayer1->setFileName(fullName(File1->entryName(0)));
     MediaPlayer1->setVisible(true);
     File1->select(0);
@@ -93,6 +110,7 @@ void Form1::playVcd()
 void Form1::showTitle(const QString& entryName)
 {
     Label1->setText(LocalFiles::displayText(entryName));
+    Label1->setAccessibleDescription(Label1->text());
 }
 
 void Form1::scrollTitle()

@@ -1,5 +1,5 @@
-// Pause, stop and volume: the control bar's commands, for the routes that do not pass through
-// the bar (the desktop's remote control, the keys of the picture's own window).
+// Pause, stop, mute and volume: the control bar's commands, which the bar, the desktop's remote
+// control and the keys of the picture's own window all ask for.
 #include "player/Form1.h"
 
 #include "media/MediaPlayer.h"
@@ -26,6 +26,11 @@ void Form1::playPause()
 void Form1::stop()
 {
     MediaPlayer1->stop();
+}
+
+void Form1::toggleMute()
+{
+    MediaPlayer1->toggleMute();
 }
 
 void Form1::setVolume(double fraction)

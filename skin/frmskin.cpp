@@ -59,8 +59,11 @@ void frmskin::buildDesign(const VolumeSource& volumes)
     Drive1 = browser.drives;
     Dir1 = browser.folders;
     File1 = browser.files;
+    File1->setAccessibleName(tr("Pictures"));
+    File1->setAccessibleDescription(tr("The highlighted picture is shown in the preview"));
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(tr("Preview"));
     Image1->setGeometry(twipsRect(1920, 0, 3015, 2415));
     Image1->setScaledContents(true); // stretched to the box, proportions not kept
     Image1->setFocusPolicy(Qt::NoFocus);

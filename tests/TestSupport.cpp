@@ -167,15 +167,13 @@ MpvPropertyCalls::MpvPropertyCalls()
     , m_real(m_library)
 {
     s_active = this;
-    m_library.getProperty = &getProperty;
-    m_library.setProperty = &setProperty;
+    m_library.getPropertyAsync = &getPropertyAsync;
     m_library.setPropertyAsync = &setPropertyAsync;
 }
 
 MpvPropertyCalls::~MpvPropertyCalls()
 {
-    m_library.getProperty = m_real.getProperty;
-    m_library.setProperty = m_real.setProperty;
+    m_library.getPropertyAsync = m_real.getPropertyAsync;
     m_library.setPropertyAsync = m_real.setPropertyAsync;
     s_active = nullptr;
 }
@@ -184,14 +182,6 @@ QList<MpvPropertyCalls::Call> MpvPropertyCalls::calls() const
 {
     const QMutexLocker lock(&m_mutex);
     return m_calls;
-}
-
-int MpvPropertyCalls::waitingCallsOnWindowThread() const
-{
-    int count = 0;
-    for (const Call& call : calls())
-        count += call.waits && call.onWindowThread;
-    return count;
 }
 
 qsizetype MpvPropertyCalls::firstSettingOf(const QByteArray& name) const
@@ -204,28 +194,23 @@ qsizetype MpvPropertyCalls::firstSettingOf(const QByteArray& name) const
     return -1;
 }
 
-void MpvPropertyCalls::record(const char* name, bool sets, bool waits)
+void MpvPropertyCalls::record(const char* name, bool sets)
 {
     const QMutexLocker lock(&s_active->m_mutex);
-    s_active->m_calls.append({name, sets, waits, QThread::currentThread() == qApp->thread()});
+    s_active->m_calls.append({name, sets, QThread::currentThread() == qApp->thread()});
 }
 
-int MpvPropertyCalls::getProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data)
+int MpvPropertyCalls::getPropertyAsync(mpv_handle* mpv, uint64_t reply, const char* name,
+                                       mpv_format format)
 {
-    record(name, false, true);
-    return s_active->m_real.getProperty(mpv, name, format, data);
-}
-
-int MpvPropertyCalls::setProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data)
-{
-    record(name, true, true);
-    return s_active->m_real.setProperty(mpv, name, format, data);
+    record(name, false);
+    return s_active->m_real.getPropertyAsync(mpv, reply, name, format);
 }
 
 int MpvPropertyCalls::setPropertyAsync(mpv_handle* mpv, uint64_t reply, const char* name,
                                        mpv_format format, void* data)
 {
-    record(name, true, false);
+    record(name, true);
     return s_active->m_real.setPropertyAsync(mpv, reply, name, format, data);
 }
 

@@ -67,7 +67,6 @@ public:
     struct Call {
         QByteArray name;
         bool sets = false;           // a setting, not a read
-        bool waits = false;          // waits on mpv's core for its answer
         bool onWindowThread = false; // made from the thread that draws mpv's frames
     };
     MpvPropertyCalls();
@@ -76,14 +75,13 @@ public:
     MpvPropertyCalls& operator=(const MpvPropertyCalls&) = delete;
 
     QList<Call> calls() const;
-    int waitingCallsOnWindowThread() const;
     // Where the first setting of `name` is in calls(); -1 when there is none.
     qsizetype firstSettingOf(const QByteArray& name) const;
 
 private:
-    static void record(const char* name, bool sets, bool waits);
-    static int getProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data);
-    static int setProperty(mpv_handle* mpv, const char* name, mpv_format format, void* data);
+    static void record(const char* name, bool sets);
+    static int getPropertyAsync(mpv_handle* mpv, uint64_t reply, const char* name,
+                                mpv_format format);
     static int setPropertyAsync(mpv_handle* mpv, uint64_t reply, const char* name,
                                 mpv_format format, void* data);
 
@@ -92,6 +90,18 @@ private:
     static inline MpvPropertyCalls* s_active = nullptr;
     mutable QMutex m_mutex;
     QList<Call> m_calls;
+};
+
+// Whether a table of libmpv's functions holds a call that reads or sets a property and waits on
+// mpv's core for it: the player's must not (it runs on the thread that draws mpv's frames, which
+// the core may be waiting on).
+template <typename Library> constexpr bool hasWaitingPropertyCalls = requires(Library library)
+{
+    library.getProperty;
+}
+|| requires(Library library)
+{
+    library.setProperty;
 };
 
 } // namespace TestSupport

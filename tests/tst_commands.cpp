@@ -6,18 +6,25 @@
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
+#include "media/ControlBar.h"
 #include "media/MediaPlayer.h"
 #include "player/Form1.h"
 #include "skin/SetSkinCommand.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace TestSupport;
 
@@ -43,6 +50,23 @@ QString focusName(const QWidget& window)
     return focused ? focused->objectName() : QStringLiteral("<none>");
 }
 
+// Drags a slider's handle with the mouse to `x`, as a user does.
+void dragHandle(QSlider& slider, int x)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    const QPoint grip =
+        slider.style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
+            .center();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&slider, QPoint(x, grip.y()));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(x, grip.y()));
+}
+
 } // namespace
 
 class TestCommands : public QObject {
@@ -52,6 +76,8 @@ private Q_SLOTS:
     void cleanup();
     void routes_data();
     void routes();
+    void controlBarAsksTheWindow_data();
+    void controlBarAsksTheWindow();
     void otherCharactersRunNothing_data();
     void otherCharactersRunNothing();
     void typedLetterAlsoReachesTheFocusedControl();
@@ -60,12 +86,18 @@ private Q_SLOTS:
     void letterRunsItsCommandOnceEvenWhenTheFocusIsGone();
     void aboutTextByteForByte();
     void aboutFromTheMenuMovesTheFocus();
+    void pictureMenuFromTheKeyboardAndAssistiveTools_data();
+    void pictureMenuFromTheKeyboardAndAssistiveTools();
+    void positionSliderSeeksAsADragWhateverMovesIt_data();
+    void positionSliderSeeksAsADragWhateverMovesIt();
+    void volumeSliderReadsAndSetsPercent();
     void escapeFromEveryControlRunsExitOnce_data();
     void escapeFromEveryControlRunsExitOnce();
     void remoteExitRunsTheExitStepsOnce();
     void newKeyAtTheAddressOfAnOldOneStillCounts();
 
 private:
+    QToolButton* barButton(const char* name) const;
     void closeBoxesLater();
     void runRoute(const QString& route, QPushButton* button, const char* menuItem, char letter);
     void prepareSeek();
@@ -167,10 +199,11 @@ void TestCommands::routes_data()
         const char* menu;
         const char* focus;
         bool remote;
+        bool bar = false; // the control bar's play/pause, with nothing loaded
     };
     const Command commands[] = {
         {"vcd", "Command1", nullptr, "Command1", false},
-        {"play", "Command2", nullptr, "Command2", true},
+        {"play", "Command2", nullptr, "Command2", true, true},
         {"forward", "Command8", "for", "Command8", false},
         {"rewind", "Command9", "rew", "Command9", false},
         {"previous", "Command4", nullptr, "Command4", true},
@@ -180,10 +213,12 @@ void TestCommands::routes_data()
         {"skin", "Command10", nullptr, "Command10", false},
     };
     for (const Command& c : commands) {
-        for (const char* route : {"button", "alt", "menu", "letter", "remote"}) {
+        for (const char* route : {"button", "alt", "menu", "letter", "remote", "bar"}) {
             if (QByteArray(route) == "menu" && !c.menu)
                 continue;
             if (QByteArray(route) == "remote" && !c.remote)
+                continue;
+            if (QByteArray(route) == "bar" && !c.bar)
                 continue;
             QTest::addRow("%s by %s", c.name, route) << c.name << route << c.focus;
         }
@@ -232,10 +267,14 @@ void TestCommands::routes()
         closeBoxesLater();
     form.Drive1->setFocus();
 
-    if (route == "remote")
+    if (route == "remote") {
         form.runRemoteCommand(w.remote);
-    else
+    } else if (route == "bar") {
+        form.MediaPlayer1->show();
+        QTest::mouseClick(barButton("playPauseButton"), Qt::LeftButton);
+    } else {
         runRoute(route, w.button, w.menu, w.letter);
+    }
 
     // A mouse click on a button focuses it, and the right press that opens the menu focuses the
     // player, whatever the command does then.
@@ -274,6 +313,61 @@ void TestCommands::routes()
         QVERIFY(m_program->setSkin().chooser());
         QVERIFY(m_program->setSkin().chooser()->isVisible());
     }
+    QCOMPARE(m_ends, 0);
+}
+
+QToolButton* TestCommands::barButton(const char* name) const
+{
+    return m_program->window().MediaPlayer1->findChild<QToolButton*>(QLatin1String(name));
+}
+
+// The bar's controls ask the window, which runs its own commands: the same as the desktop's.
+void TestCommands::controlBarAsksTheWindow_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("play/pause") << "playPauseButton";
+    QTest::newRow("stop") << "stopButton";
+    QTest::newRow("mute") << "muteButton";
+    QTest::newRow("volume") << "volumeSlider";
+    QTest::newRow("position") << "positionSlider";
+}
+
+void TestCommands::controlBarAsksTheWindow()
+{
+    QFETCH(QString, control);
+    MediaPlayer& player = *m_program->window().MediaPlayer1;
+    const QString file = m_abc + "/c long.mp3";
+    player.setFileName(file);
+    player.show();
+    QVERIFY(waitForPlayback(player));
+    QSignalSpy volume(&player, &MediaPlayer::volumeChanged);
+    if (control == "playPauseButton") {
+        QTest::mouseClick(barButton("playPauseButton"), Qt::LeftButton);
+        QTRY_VERIFY(player.isPaused());
+        QTest::mouseClick(barButton("playPauseButton"), Qt::LeftButton);
+        QTRY_VERIFY(player.isPlaying());
+    } else if (control == "stopButton") {
+        QTest::mouseClick(barButton("stopButton"), Qt::LeftButton);
+        QTRY_VERIFY(!player.isPlaying());
+        QTRY_VERIFY(!player.playbackBegun());
+    } else if (control == "muteButton") {
+        QTest::mouseClick(barButton("muteButton"), Qt::LeftButton);
+        QTRY_VERIFY(!volume.isEmpty() && volume.last().at(1).toBool());
+    } else {
+        auto* slider = player.findChild<QSlider*>(control);
+        QVERIFY(slider && slider->isVisible());
+        if (control == "volumeSlider") {
+            dragHandle(*slider, 0);
+            QCOMPARE(slider->value(), 0);
+            QTRY_VERIFY(!volume.isEmpty() && volume.last().at(0).toInt() == 0);
+        } else {
+            QTRY_VERIFY(slider->maximum() > 0); // the file's length is known
+            dragHandle(*slider, slider->width() / 2);
+            const double middle = player.duration() / 2;
+            QVERIFY(std::abs(player.lastRequestedPosition().value_or(-1) - middle) < 3);
+        }
+    }
+    QCOMPARE(player.FileName(), file);
     QCOMPARE(m_ends, 0);
 }
 
@@ -474,6 +568,137 @@ void TestCommands::newKeyAtTheAddressOfAnOldOneStillCounts()
     sendKey(&form, Qt::Key_N, QStringLiteral("n"));
     QCOMPARE(form.CurrentIndex, qint16(1));
     QCOMPARE(form.MediaPlayer1->FileName(), m_abc + "/b.mp2");
+}
+
+void TestCommands::pictureMenuFromTheKeyboardAndAssistiveTools_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("opens");
+    // The Menu key comes as the platform's keyboard request for a context menu.
+    QTest::newRow("Shift+F10 on the player") << "Shift+F10"
+                                             << "MediaPlayer1" << true;
+    QTest::newRow("the Menu key on the player") << "Menu"
+                                                << "MediaPlayer1" << true;
+    QTest::newRow("the Menu key on its control bar") << "Menu"
+                                                     << "volumeSlider" << true;
+    QTest::newRow("an assistive tool's ShowMenu") << "ShowMenu"
+                                                  << "Command5" << true;
+    QTest::newRow("Shift+F10 on a button") << "Shift+F10"
+                                           << "Command5" << false;
+}
+
+void TestCommands::pictureMenuFromTheKeyboardAndAssistiveTools()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, focus);
+    QFETCH(bool, opens);
+    Form1& form = m_program->window();
+    form.play();
+    QVERIFY(form.MediaPlayer1->isVisible());
+    auto* focused = focus == "MediaPlayer1" ? form.MediaPlayer1 : form.findChild<QWidget*>(focus);
+    QVERIFY(focused);
+    focused->setFocus();
+    QCOMPARE(QApplication::focusWidget(), focused);
+    if (how == "Shift+F10") {
+        QTest::keyClick(focused, Qt::Key_F10, Qt::ShiftModifier);
+    } else if (how == "Menu") {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                  focused->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(focused, &request);
+    } else {
+        QAccessibleInterface* player = QAccessible::queryAccessibleInterface(form.MediaPlayer1);
+        QVERIFY(player && player->actionInterface());
+        player->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    }
+    if (!opens) {
+        QVERIFY(!form.right->isVisible()); // the keys are handled at once
+        return;
+    }
+    QTRY_VERIFY(form.right->isVisible());
+    // Over the middle of the picture, wherever the mouse is.
+    const QPoint middle = form.MediaPlayer1->mapToGlobal(form.MediaPlayer1->rect().center());
+    QVERIFY(form.right->geometry().adjusted(0, 0, 1, 1).contains(middle));
+    // Its items are chosen from the keyboard: "Half Size" is the sixth.
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(form.right, Qt::Key_Down);
+    QTest::keyClick(form.right, Qt::Key_Return);
+    QTRY_VERIFY(!form.right->isVisible());
+    QVERIFY(form.half->isChecked());
+}
+
+void TestCommands::positionSliderSeeksAsADragWhateverMovesIt_data()
+{
+    QTest::addColumn<QString>("how"); // an assistive tool's action, or a key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<double>("target"); // from 20 s
+    QTest::newRow("an assistive tool sets the value") << "value 12.5" << 0 << 12.5;
+    QTest::newRow("an assistive tool's Increase") << "Increase" << 0 << 25.0;
+    QTest::newRow("an assistive tool's Decrease") << "Decrease" << 0 << 15.0;
+    QTest::newRow("the Right key") << "key" << int(Qt::Key_Right) << 25.0;
+    QTest::newRow("the Left key") << "key" << int(Qt::Key_Left) << 15.0;
+    QTest::newRow("the Page Down key") << "key" << int(Qt::Key_PageDown) << 5.0;
+    QTest::newRow("the Home key") << "key" << int(Qt::Key_Home) << 0.0;
+}
+
+void TestCommands::positionSliderSeeksAsADragWhateverMovesIt()
+{
+    QFETCH(QString, how);
+    QFETCH(int, key);
+    QFETCH(double, target);
+    Form1& form = m_program->window();
+    MediaPlayer& player = *form.MediaPlayer1;
+    form.File1->openEntry(2); // "c long.mp3", 30 s
+    QVERIFY(waitForPlayback(player));
+    player.togglePause(); // held still, so that the position read is the one sought
+    QTRY_VERIFY(player.isPaused());
+    auto* slider = player.findChild<QSlider*>("positionSlider");
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(slider);
+    QVERIFY(slider && iface && iface->valueInterface() && iface->actionInterface());
+    QCOMPARE(iface->role(), QAccessible::Slider);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Position"));
+    form.setPosition(20.0);
+    QTRY_COMPARE(iface->valueInterface()->currentValue().toDouble(), 20.0);
+    // In seconds, with the file's length as the maximum.
+    QCOMPARE(iface->valueInterface()->maximumValue().toDouble(), 30.0);
+    QCOMPARE(iface->valueInterface()->minimumValue().toDouble(), 0.0);
+
+    // Whatever moves the handle asks the window for the position, as a drag does.
+    QSignalSpy asked(&player.controlBar(), &ControlBar::requested);
+    if (how.startsWith("value ")) {
+        iface->valueInterface()->setCurrentValue(how.mid(6).toDouble());
+    } else if (how == "Increase" || how == "Decrease") {
+        iface->actionInterface()->doAction(how);
+    } else {
+        slider->setFocus();
+        QVERIFY(slider->hasFocus());
+        QTest::keyClick(slider, Qt::Key(key));
+    }
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.first().at(0).value<ControlBar::Request>(), ControlBar::Request::Position);
+    QCOMPARE(asked.first().at(1).toDouble(), target);
+    QTRY_COMPARE_WITH_TIMEOUT(player.CurrentPosition().value_or(-1), target, 5000);
+    QCOMPARE(iface->valueInterface()->currentValue().toDouble(), target);
+}
+
+void TestCommands::volumeSliderReadsAndSetsPercent()
+{
+    Form1& form = m_program->window();
+    MediaPlayer& player = *form.MediaPlayer1;
+    QAccessibleInterface* iface =
+        QAccessible::queryAccessibleInterface(player.findChild<QSlider*>("volumeSlider"));
+    QVERIFY(iface && iface->valueInterface());
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Volume"));
+    QCOMPARE(iface->valueInterface()->currentValue().toInt(), 100);
+    QCOMPARE(iface->valueInterface()->maximumValue().toInt(), 100);
+    form.File1->openEntry(2);
+    QVERIFY(waitForPlayback(player));
+    QSignalSpy asked(&player.controlBar(), &ControlBar::requested);
+    iface->valueInterface()->setCurrentValue(40);
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.first().at(0).value<ControlBar::Request>(), ControlBar::Request::Volume);
+    QTRY_COMPARE(player.volume(), 40); // as mpv tells it back
+    QCOMPARE(iface->valueInterface()->currentValue().toInt(), 40);
 }
 
 QTEST_MAIN(TestCommands)

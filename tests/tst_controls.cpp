@@ -5,11 +5,15 @@
 #include "controls/DirList.h"
 #include "controls/DriveList.h"
 #include "controls/FileList.h"
+#include "controls/FolderBrowser.h"
 #include "controls/NamePattern.h"
 #include "controls/NaturalSort.h"
 #include "controls/PictureLoader.h"
 
+#include <QAccessible>
+#include <QDialog>
 #include <QDir>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +41,10 @@ private Q_SLOTS:
     void relativeFolders_data();
     void relativeFolders();
     void clickOnTheBlankAreaKeepsTheSelection();
+    void listsAsAScreenReaderReadsThem();
+    void assistiveToolsClickAndDoubleClickEntries_data();
+    void assistiveToolsClickAndDoubleClickEntries();
+    void fileListEnterChoosesTheSelectedEntry();
     void picturesLoadOnlyTheRegularFileNamed_data();
     void picturesLoadOnlyTheRegularFileNamed();
 };
@@ -380,6 +388,188 @@ void TestControls::picturesLoadOnlyTheRegularFileNamed()
     QDir().mkpath(d + "/folder.jpg");
     // A FIFO opened the ordinary way would wait here for a writer for ever.
     QCOMPARE(!loadPicture(d + '/' + name).isNull(), loads);
+}
+
+namespace {
+
+QAccessibleInterface* accessibleOf(QObject* object)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    return iface && iface->isValid() ? iface : nullptr;
+}
+
+QStringList entryTexts(QAccessibleInterface& list, QAccessible::Text which)
+{
+    QStringList texts;
+    for (int i = 0; i < list.childCount(); ++i)
+        texts << list.child(i)->text(which);
+    return texts;
+}
+
+} // namespace
+
+void TestControls::listsAsAScreenReaderReadsThem()
+{
+    FakeMachine machine;
+    const QString folder = machine.disk + "/Music";
+    QDir(folder).mkpath(QStringLiteral("Live"));
+    copyFixture("tone.mp3", folder + "/a.mp3");
+    copyFixture("tone.mp3", folder + "/b, \"two\".mp3");
+    QWidget window;
+    const FolderBrowser browser = makeFolderBrowser(
+        &window, *machine.volumes, {{0, 0, 150, 20}, {0, 25, 150, 300}, {0, 330, 150, 100}},
+        QStringLiteral("*.mp3"));
+    showFolder(browser, folder);
+    browser.files->select(1);
+    showActive(window);
+    browser.files->setFocus();
+
+    QAccessibleInterface* drives = accessibleOf(browser.drives);
+    QAccessibleInterface* folders = accessibleOf(browser.folders);
+    QAccessibleInterface* files = accessibleOf(browser.files);
+    QVERIFY(drives && folders && files);
+    // A drop-down box reads as its current entry, named by the label that names it.
+    QCOMPARE(drives->role(), QAccessible::ComboBox);
+    const auto labels = drives->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Drive"));
+    QCOMPARE(folders->role(), QAccessible::List);
+    QCOMPARE(folders->text(QAccessible::Name), QStringLiteral("Folders"));
+    QCOMPARE(files->role(), QAccessible::List);
+    QCOMPARE(files->text(QAccessible::Name), QStringLiteral("Files"));
+
+    // The folders without the indent that draws the tree, and what each one is.
+    const QStringList chain = LocalFiles::absolutePath(folder).split('/', Qt::SkipEmptyParts);
+    QCOMPARE(entryTexts(*folders, QAccessible::Name),
+             QStringList{"/"} + chain + QStringList{"Live"});
+    QStringList kinds(chain.size(), QStringLiteral("Parent folder"));
+    kinds.last() = QStringLiteral("Current folder");
+    QCOMPARE(entryTexts(*folders, QAccessible::Description),
+             QStringList{"Parent folder"} + kinds + QStringList{"Subfolder"});
+    QCOMPARE(folders->child(0)->role(), QAccessible::ListItem);
+
+    // The files, and which one is selected and has the focus.
+    QCOMPARE(entryTexts(*files, QAccessible::Name), (QStringList{"a.mp3", "b, \"two\".mp3"}));
+    QAccessibleInterface* second = files->child(1);
+    QVERIFY(second->state().selected && second->state().focused);
+    QVERIFY(!files->child(0)->state().selected && !files->child(0)->state().focused);
+    QCOMPARE(files->focusChild(), second);
+    QCOMPARE(files->indexOfChild(second), 1);
+    QCOMPARE(second->parent(), files);
+    QVERIFY(files->rect().contains(second->rect()));
+    QCOMPARE(files->childAt(second->rect().center().x(), second->rect().center().y()), second);
+
+    // Another folder's entries are read anew.
+    browser.files->setPath(folder + "/Live");
+    QCOMPARE(files->childCount(), 0);
+    browser.files->setPath(folder);
+    QCOMPARE(entryTexts(*files, QAccessible::Name), (QStringList{"a.mp3", "b, \"two\".mp3"}));
+}
+
+void TestControls::assistiveToolsClickAndDoubleClickEntries_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("entry");
+    // A click highlights an entry; a double-click opens a folder, chooses a file to play, or
+    // picks a drive in the drop-down list.
+    QTest::newRow("file, click") << "files"
+                                 << "SetFocus" << 1;
+    QTest::newRow("file, double-click") << "files"
+                                        << "Press" << 1;
+    QTest::newRow("folder, click") << "folders"
+                                   << "SetFocus" << -1;
+    QTest::newRow("folder, double-click") << "folders"
+                                          << "Press" << -1;
+    QTest::newRow("drive, double-click") << "drives"
+                                         << "Press" << 1;
+}
+
+void TestControls::assistiveToolsClickAndDoubleClickEntries()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, action);
+    QFETCH(int, entry);
+    FakeMachine machine;
+    const QString folder = machine.disk + "/Music";
+    QDir(folder).mkpath(QStringLiteral("Live"));
+    copyFixture("tone.mp3", folder + "/a.mp3");
+    copyFixture("tone.mp3", folder + "/b.mp3");
+    QWidget window;
+    const FolderBrowser browser = makeFolderBrowser(
+        &window, *machine.volumes, {{0, 0, 150, 20}, {0, 25, 150, 300}, {0, 330, 150, 100}},
+        QStringLiteral("*.mp3"));
+    showFolder(browser, folder);
+    showActive(window);
+    QSignalSpy chosen(browser.files, &FileList::entryChosen);
+    QSignalSpy folderChanged(browser.folders, &DirList::pathChanged);
+    QSignalSpy driveChanged(browser.drives, &DriveList::driveChanged);
+
+    QAccessibleInterface* target = nullptr;
+    if (list == "files")
+        target = accessibleOf(browser.files);
+    else if (list == "folders")
+        target = accessibleOf(browser.folders);
+    else
+        target = accessibleOf(browser.drives->view()); // the drop-down list
+    QVERIFY(target);
+    if (entry < 0)
+        entry += target->childCount(); // the last: the subfolder
+    QAccessibleInterface* picked = target->child(entry);
+    QVERIFY(picked && picked->actionInterface());
+    QVERIFY(picked->actionInterface()->actionNames().contains(action));
+    picked->actionInterface()->doAction(action);
+
+    const bool opens = action == "Press";
+    if (list == "files") {
+        QCOMPARE(browser.files->selectedIndex(), entry);
+        QVERIFY(browser.files->hasFocus());
+        if (opens)
+            QTRY_COMPARE(chosen.count(), 1);
+    } else if (list == "folders") {
+        QCOMPARE(browser.folders->currentRow(), entry);
+        if (opens)
+            QTRY_COMPARE(browser.folders->path(), folder + "/Live");
+    } else {
+        QTRY_COMPARE(browser.drives->currentIndex(), entry);
+        QCOMPARE(driveChanged.count(), 1);
+        QCOMPARE(browser.drives->drive(), machine.videoCd + '/');
+    }
+    if (!opens) {
+        // Only a highlight: proven once the double-click's own step would have come.
+        waitPastAnimatedClicks();
+        QCOMPARE(chosen.count(), 0);
+        QCOMPARE(folderChanged.count(), 0);
+    }
+}
+
+void TestControls::fileListEnterChoosesTheSelectedEntry()
+{
+    QTemporaryDir dir;
+    makeFile(dir.path() + "/a.mp3");
+    makeFile(dir.path() + "/b.mp3");
+    // In a window with a default button, Enter also goes on to click it, as before.
+    QDialog window;
+    auto* list = new FileList(&window);
+    list->setPattern(QStringLiteral("*.mp3"));
+    list->setPath(dir.path());
+    auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+    ok->setDefault(true);
+    QSignalSpy chosen(list, &FileList::entryChosen);
+    QSignalSpy clicked(ok, &QPushButton::clicked);
+    showActive(window);
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_Return); // nothing selected: nothing chosen
+    QCOMPARE(chosen.count(), 0);
+    QCOMPARE(clicked.count(), 1);
+    list->select(1);
+    QTest::keyClick(list, Qt::Key_Enter);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(list->selectedIndex(), 1);
+    QCOMPARE(clicked.count(), 2);
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier); // not a plain Enter
+    QCOMPARE(chosen.count(), 1);
 }
 
 QTEST_MAIN(TestControls)

@@ -13,6 +13,7 @@
 #include "controls/FileList.h"
 #include "desktop/DesktopIntegration.h"
 #include "desktop/EmbeddedCover.h"
+#include "desktop/MprisCoverFile.h"
 #include "desktop/MprisService.h"
 #include "desktop/ScreenSaverGuard.h"
 #include "media/MediaPlayer.h"
@@ -26,9 +27,11 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 
@@ -37,6 +40,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -46,6 +50,19 @@ namespace {
 const QString RootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The MimeType list of the desktop entry the program installs.
+QStringList desktopEntryTypes()
+{
+    QFile entry(QStringLiteral(TEMBRO_FIXTURES "/../../resources/tembro-player.desktop"));
+    if (!entry.open(QIODevice::ReadOnly))
+        qFatal("no desktop entry");
+    for (const QByteArray& line : entry.readAll().split('\n')) {
+        if (line.startsWith("MimeType="))
+            return QString::fromUtf8(line.mid(9)).split(';', Qt::SkipEmptyParts);
+    }
+    return {};
+}
 
 // A desktop's screen saver service, as small as it gets: it hands out cookies and takes them
 // back, and tells which are still out.
@@ -81,6 +98,16 @@ QVariantMap mapOf(const QVariant& value)
     return value.toMap();
 }
 
+// Properties as they come off the bus, with the metadata unpacked, so that two can be compared.
+QVariantMap unpacked(QVariantMap properties)
+{
+    for (auto value = properties.begin(); value != properties.end(); ++value) {
+        if (value->canConvert<QDBusArgument>())
+            *value = mapOf(*value);
+    }
+    return properties;
+}
+
 // ID3v2 tags made by hand, good and bad, for the cover reader.
 QByteArray syncsafe(quint32 size)
 {
@@ -112,8 +139,23 @@ QByteArray frame(int version, const QByteArray& id, const QByteArray& body, quin
     return id + size + bigEndian(flags, 2) + body;
 }
 
-const QByteArray Jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + "a small picture";
-const QByteArray Png = QByteArray("\x89PNG\r\n\x1a\n", 8) + "another one";
+// The first bytes of pictures of a size, as far as a reader of their headers goes.
+QByteArray jpegOfSize(int width, int height)
+{
+    // Start of image, an application segment, then a baseline frame header (SOF0).
+    return QByteArray("\xff\xd8\xff\xe0\x00\x04JF\xff\xc0\x00\x0b\x08", 13) +
+           bigEndian(quint32(height), 2) + bigEndian(quint32(width), 2) +
+           QByteArray("\x01\x01\x11\x00", 4);
+}
+
+QByteArray pngOfSize(int width, int height)
+{
+    return QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16) + bigEndian(quint32(width), 4) +
+           bigEndian(quint32(height), 4) + QByteArray("\x08\x02\x00\x00\x00crc!", 9);
+}
+
+const QByteArray Jpeg = jpegOfSize(48, 64) + "a small picture";
+const QByteArray Png = pngOfSize(48, 64) + "another one";
 
 QByteArray apic(quint8 type, const QByteArray& picture, const QByteArray& description = "front")
 {
@@ -143,11 +185,16 @@ private Q_SLOTS:
     void urlOfANameThatIsNotUtf8();
     void coverReadFromTheTag_data();
     void coverReadFromTheTag();
+    void coverCacheFolderIsUsedOnlyWhenPrivate_data();
+    void coverCacheFolderIsUsedOnlyWhenPrivate();
+    void coverOfAFileNoLongerPlayingIsDropped();
+    void coverNeverOpensWhatStandsInTheCache();
     void seekAndSetPositionMoveThePosition();
     void forwardPastTheEndTellsNoSeek();
     void gaplessAdvanceTellsTheNewLengthOnly();
     void volumeFromTheDesktop();
-    void openUriIsRefused();
+    void openUri_data();
+    void openUri();
     void loopAndShuffleWritesAreIgnored_data();
     void loopAndShuffleWritesAreIgnored();
     void commandsThatWouldDoNothingAreOff();
@@ -169,6 +216,8 @@ private:
     QDBusMessage call(const QString& interface, const QString& method,
                       const QVariantList& arguments = {});
     QVariant property(const QString& interface, const QString& name);
+    QVariantMap allProperties(const QString& interface);
+    void checkEveryChangeTold();
     QDBusMessage setProperty(const QString& interface, const QString& name, const QVariant& value);
     void startProgram(const QString& folder);
     void playPaused(const QString& name, double at);
@@ -186,6 +235,7 @@ private:
     QString m_abc;
     int m_ends = 0;
     QList<QVariantMap> m_changes; // PropertiesChanged as the client saw them
+    QVariantMap m_told; // the player's properties as the client knows them: read once, then told
     QList<qlonglong> m_seeks;
     QDBusConnection m_client{QString()};
     int m_clients = 0;
@@ -226,6 +276,7 @@ void TestDesktop::init()
                              QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage))));
     QCoreApplication::sendPostedEvents(this); // what the last client still had for us
     m_changes.clear();
+    m_told.clear();
     m_seeks.clear();
 }
 
@@ -240,6 +291,7 @@ void TestDesktop::startProgram(const QString& folder)
     showActive(m_program->window());
     m_desktop = std::make_unique<DesktopIntegration>(m_program->window());
     QVERIFY(m_desktop->mpris());
+    m_told = allProperties(PlayerInterface); // as a desktop starts, then follows the changes
 }
 
 void TestDesktop::cleanup()
@@ -283,10 +335,34 @@ QDBusMessage TestDesktop::setProperty(const QString& interface, const QString& n
     return m_client.call(message, QDBus::BlockWithGui, 5000);
 }
 
+QVariantMap TestDesktop::allProperties(const QString& interface)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        m_desktop->mpris()->registeredName(), MprisService::ObjectPath, PropertiesInterface,
+        QStringLiteral("GetAll"));
+    message << interface;
+    const QDBusMessage reply = m_client.call(message, QDBus::BlockWithGui, 5000);
+    return unpacked(mapOf(reply.arguments().value(0)));
+}
+
+// What the desktop was told, change after change, is what it reads now: no property was left
+// out of PropertiesChanged. The position, which moves all the time, is read and never told.
+void TestDesktop::checkEveryChangeTold()
+{
+    const auto withoutPosition = [](QVariantMap properties) {
+        properties.remove(QStringLiteral("Position"));
+        return properties;
+    };
+    QTRY_COMPARE(withoutPosition(m_told), withoutPosition(allProperties(PlayerInterface)));
+}
+
 void TestDesktop::onPropertiesChanged(const QDBusMessage& message)
 {
-    if (message.arguments().value(0).toString() == PlayerInterface)
-        m_changes << mapOf(message.arguments().value(1));
+    if (message.arguments().value(0).toString() != PlayerInterface)
+        return;
+    const QVariantMap change = unpacked(mapOf(message.arguments().value(1)));
+    m_changes << change;
+    m_told.insert(change);
 }
 
 void TestDesktop::onSeeked(const QDBusMessage& message)
@@ -334,9 +410,9 @@ void TestDesktop::identityOnTheBus()
     QCOMPARE(property(RootInterface, "CanRaise").toBool(), true);
     QCOMPARE(property(RootInterface, "CanQuit").toBool(), true);
     QCOMPARE(property(RootInterface, "HasTrackList").toBool(), false);
-    // OpenUri accepts nothing, and says so.
-    QCOMPARE(property(RootInterface, "SupportedUriSchemes").toStringList(), QStringList());
-    QCOMPARE(property(RootInterface, "SupportedMimeTypes").toStringList(), QStringList());
+    // OpenUri takes local files, of the types the desktop entry offers the player for.
+    QCOMPARE(property(RootInterface, "SupportedUriSchemes").toStringList(), QStringList{"file"});
+    QCOMPARE(property(RootInterface, "SupportedMimeTypes").toStringList(), desktopEntryTypes());
     QCOMPARE(property(PlayerInterface, "PlaybackStatus").toString(), QStringLiteral("Stopped"));
     QCOMPARE(property(PlayerInterface, "Rate").toDouble(), 1.0);
     QCOMPARE(property(PlayerInterface, "MinimumRate").toDouble(), 1.0);
@@ -368,8 +444,8 @@ void TestDesktop::everyPropertyAndSignalInEachState_data()
         {&RootInterface, "HasTrackList", {no}},
         {&RootInterface, "Identity", {QString("Tembro Player XP")}},
         {&RootInterface, "DesktopEntry", {QString("tembro-player")}},
-        {&RootInterface, "SupportedUriSchemes", {QStringList()}},
-        {&RootInterface, "SupportedMimeTypes", {QStringList()}},
+        {&RootInterface, "SupportedUriSchemes", {QStringList{"file"}}},
+        {&RootInterface, "SupportedMimeTypes", {desktopEntryTypes()}},
         {&PlayerInterface,
          "PlaybackStatus",
          {QString("Stopped"), QString("Playing"), QString("Paused"), QString("Stopped"),
@@ -399,6 +475,8 @@ void TestDesktop::everyPropertyAndSignalInEachState_data()
          "Seeked",
          {QString("~none"), QString("~where it landed"), QString("~where it landed"),
           QString("~none"), QString("~none")}},
+        // What the desktop was told on the way into the state is what it reads there.
+        {&PlayerInterface, "EveryChangeTold", {QString("~all but the position")}},
         // The last change told on the way into the state.
         {&PlayerInterface,
          "PropertiesChanged",
@@ -423,7 +501,9 @@ void TestDesktop::everyPropertyAndSignalInEachState()
     enterState(state);
     if (QTest::currentTestFailed())
         return;
-    if (name == "Seeked" || name == "PropertiesChanged")
+    if (name == "EveryChangeTold")
+        checkEveryChangeTold();
+    else if (name == "Seeked" || name == "PropertiesChanged")
         checkSignal(state, name, value);
     else
         checkValue(name, read(state, interface, name), value);
@@ -832,6 +912,29 @@ void TestDesktop::coverReadFromTheTag_data()
     QTest::newRow("extended header larger than the tag")
         << tag(3, bigEndian(5000, 4) + frame(3, "APIC", apic(3, Jpeg)), 0x40) << QByteArray();
     QTest::newRow("version 5") << tag(5, frame(4, "APIC", apic(3, Jpeg))) << QByteArray();
+
+    // Read by their headers alone: at most 8192 pixels a side and 4096 x 4096 in all.
+    const QByteArray largest = pngOfSize(4096, 4096) + "the largest";
+    QTest::newRow("4096 x 4096") << tag(3, frame(3, "APIC", apic(3, largest))) << largest;
+    const QByteArray bomb = pngOfSize(16000, 16000) + "a few hundred kilobytes of zeros";
+    QTest::newRow("PNG of 16000 x 16000")
+        << tag(3, frame(3, "APIC", apic(3, bomb))) << QByteArray();
+    QTest::newRow("PNG of 8193 x 2")
+        << tag(3, frame(3, "APIC", apic(3, pngOfSize(8193, 2) + "x"))) << QByteArray();
+    QTest::newRow("JPEG of 9000 x 10")
+        << tag(3, frame(3, "APIC", apic(3, jpegOfSize(9000, 10) + "x"))) << QByteArray();
+    QTest::newRow("JPEG of 4097 x 4097")
+        << tag(3, frame(3, "APIC", apic(3, jpegOfSize(4097, 4097) + "x"))) << QByteArray();
+    QTest::newRow("a front cover too large, another picture instead")
+        << tag(3, frame(3, "APIC", apic(3, bomb)) + frame(3, "APIC", apic(4, Jpeg))) << Jpeg;
+    QTest::newRow("JPEG without a frame header")
+        << tag(3, frame(3, "APIC",
+                        apic(3, QByteArray("\xff\xd8\xff\xe0\x00\x04JF\xff\xda\x00\x02", 12))))
+        << QByteArray();
+    QTest::newRow("PNG cut in its header")
+        << tag(3, frame(3, "APIC", apic(3, pngOfSize(48, 64).left(20)))) << QByteArray();
+    QTest::newRow("PNG of no pixels")
+        << tag(3, frame(3, "APIC", apic(3, pngOfSize(0, 64)))) << QByteArray();
 }
 
 void TestDesktop::coverReadFromTheTag()
@@ -845,6 +948,154 @@ void TestDesktop::coverReadFromTheTag()
     // Every cut of the tag is read without harm too.
     for (qsizetype cut = 0; cut < tag.size(); cut += 3)
         EmbeddedCover::fromTag(tag.left(cut));
+}
+
+void TestDesktop::coverCacheFolderIsUsedOnlyWhenPrivate_data()
+{
+    QTest::addColumn<QString>("folder"); // what stands at the cache folder's name
+    QTest::addColumn<bool>("used");
+    QTest::newRow("nothing: made, 0700") << "missing" << true;
+    QTest::newRow("the user's own, 0700") << "own 0700" << true;
+    QTest::newRow("the user's own, others may look in (0755)") << "own 0755" << false;
+    QTest::newRow("the user's own, others may write (0777)") << "own 0777" << false;
+    QTest::newRow("another user's, 0700") << "other 0700" << false;
+    QTest::newRow("another user's, 0777, their file at a cover's name") << "other 0777" << false;
+    QTest::newRow("a link to a folder of the user's (their documents)") << "link" << false;
+}
+
+// The cover cache is used only when it is the user's own, private folder, as it is judged on the
+// descriptor the cover is written through: in a cache another user may write into, a FIFO, a
+// file or a link of theirs could stand where the cover goes. Nothing in a refused folder is
+// written, followed or removed.
+void TestDesktop::coverCacheFolderIsUsedOnlyWhenPrivate()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, used);
+    if (folder.startsWith("other") && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+    QTemporaryDir top;
+    const QString cache = top.path() + "/tembro-player", documents = top.path() + "/Documents";
+    const QString planted =
+        "cover-" + QString::number(QCoreApplication::applicationPid()) + "-1.jpg";
+    QVERIFY(QDir().mkpath(documents));
+    makeFile(documents + "/letter.txt", "Dear user");
+    if (folder == "link") {
+        QVERIFY(QFile::link(documents, cache));
+    } else if (folder != "missing") {
+        QVERIFY(QDir().mkpath(cache));
+        makeFile(cache + '/' + planted, "theirs");
+        ::chmod(QFile::encodeName(cache + '/' + planted).constData(), 0666);
+        const QStringList parts = folder.split(' ');
+        if (parts.first() == "other")
+            QCOMPARE(::chown(QFile::encodeName(cache).constData(), 4242, 4242), 0);
+        QCOMPARE(
+            ::chmod(QFile::encodeName(cache).constData(), mode_t(parts.last().toInt(nullptr, 8))),
+            0);
+    }
+    const QString media = top.path() + "/tagged.mp3";
+    makeFile(media, tag(3, frame(3, "APIC", apic(3, Jpeg))) + "sound");
+    const auto entries = [](const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                    QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries(cache);
+
+    const mode_t umask = ::umask(0);
+    const std::shared_ptr<MprisCoverFile::Written> written = MprisCoverFile::write(media, cache);
+    ::umask(umask);
+    QCOMPARE(bool(written), used);
+    if (used) {
+        QCOMPARE(QFileInfo(written->path).path(), cache);
+        QVERIFY(written->path.endsWith(".jpg"));
+        QCOMPARE(QFile::permissions(written->path),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QFile picture(written->path);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        QCOMPARE(picture.readAll(), Jpeg);
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(cache).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        // The cover alone: no temporary file beside it.
+        QCOMPARE(entries(cache), QStringList(before) << QFileInfo(written->path).fileName());
+        QVERIFY(written->folder.removeFile(written->name));
+    }
+    QCOMPARE(entries(cache), before);
+    QCOMPARE(entries(documents), QStringList{"letter.txt"});
+    if (before.contains(planted)) {
+        QFile theirs(cache + '/' + planted);
+        QVERIFY(theirs.open(QIODevice::ReadOnly));
+        QCOMPARE(theirs.readAll(), QByteArray("theirs"));
+    }
+}
+
+// A cover is read and written off the window's thread: one whose file is no longer the one asked
+// for when it is ready is never shown and does not stay in the cache, whichever comes first; and
+// nothing is left at the end.
+void TestDesktop::coverOfAFileNoLongerPlayingIsDropped()
+{
+    QTemporaryDir top;
+    const QString cache = top.path() + "/covers";
+    const QString first = top.path() + "/first.mp3", second = top.path() + "/second.mp3";
+    makeFile(first, tag(3, frame(3, "APIC", apic(3, Jpeg))) + "sound");
+    makeFile(second, tag(3, frame(3, "APIC", apic(3, Png))) + "sound");
+    auto covers = std::make_unique<MprisCoverFile>(cache);
+    QSignalSpy shown(covers.get(), &MprisCoverFile::shown);
+    covers->showCoverOf(first);
+    covers->remove(); // another file, without a cover of its own
+    covers->showCoverOf(second);
+    QTRY_COMPARE(shown.count(), 1);
+    const QString path = covers->path();
+    QCOMPARE(shown.first().first().toString(), QUrl::fromLocalFile(path).toString());
+    QFile picture(path);
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    QCOMPARE(picture.readAll(), Png);
+    covers.reset(); // waits for the first file's job, if it is still at work
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// FIFOs and links in the cover cache, at the names a cover of this run could have had: none is
+// opened (a FIFO would hold the window for good) or followed; the cover goes under a new name.
+void TestDesktop::coverNeverOpensWhatStandsInTheCache()
+{
+    const QString cache = m_cache.path() + "/tembro-player";
+    QVERIFY(QDir().mkpath(cache));
+    QVERIFY(QFile::setPermissions(cache, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QStringList planted;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (int n = 1; n <= 4; ++n) {
+        for (const char* suffix : {"jpg", "png"}) {
+            planted << QStringLiteral("cover-%1-%2.%3").arg(pid).arg(n).arg(suffix);
+            QCOMPARE(::mkfifo(QFile::encodeName(cache + '/' + planted.last()).constData(), 0600),
+                     0);
+        }
+    }
+    auto removePlanted = qScopeGuard([&] {
+        for (const QString& name : std::as_const(planted))
+            QFile::remove(cache + '/' + name);
+    });
+    copyFixture("tagged.mp3", m_abc + "/0 tagged.mp3");
+    startProgram(m_abc);
+    m_program->window().play();
+    QTRY_VERIFY(mapOf(property(PlayerInterface, "Metadata")).contains("mpris:artUrl"));
+    const QString cover =
+        QUrl(mapOf(property(PlayerInterface, "Metadata")).value("mpris:artUrl").toString())
+            .toLocalFile();
+    QCOMPARE(QFileInfo(cover).path(), cache);
+    QVERIFY(!planted.contains(QFileInfo(cover).fileName()));
+    QFile picture(cover);
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    QFile original(fixture("pictures/sky.jpg"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(picture.readAll(), original.readAll());
+    for (const QString& name : std::as_const(planted))
+        QCOMPARE(LocalFiles::kindOfEntry(cache + '/' + name), LocalFiles::Kind::Other);
+    // The end of the run takes the cover, and only the cover.
+    m_desktop.reset();
+    QVERIFY(!QFile::exists(cover));
+    for (const QString& name : std::as_const(planted))
+        QCOMPARE(LocalFiles::kindOfEntry(cache + '/' + name), LocalFiles::Kind::Other);
 }
 
 void TestDesktop::seekAndSetPositionMoveThePosition()
@@ -1005,14 +1256,65 @@ void TestDesktop::volumeFromTheDesktop()
     QTRY_COMPARE(property(PlayerInterface, "Volume").toDouble(), 1.0);
 }
 
-void TestDesktop::openUriIsRefused()
+// A local file or folder opens as the window's other routes open it; anything else is refused
+// with the reason.
+void TestDesktop::openUri_data()
 {
+    QTest::addColumn<QString>("uri"); // @other: a folder beside the one shown; @ff: byte 0xff
+    QTest::addColumn<QString>("plays");
+    QTest::addColumn<QString>("error"); // the D-Bus error's name, after its common prefix
+    QTest::newRow("a file") << "file://@other/b%20tone.mp3"
+                            << "@other/b tone.mp3" << QString();
+    QTest::newRow("a name that is not UTF-8") << "file://@other/%FF.mp3"
+                                              << "@other/@ff.mp3" << QString();
+    QTest::newRow("a folder") << "file://localhost@other"
+                              << "@other/b tone.mp3" << QString();
+    QTest::newRow("a file that does not play")
+        << "file://@other/gone.mp3" << QString() << "Failed: \"@other/gone.mp3\" does not exist.";
+    QTest::newRow("http") << "http://127.0.0.1/a.mp3" << QString()
+                          << "NotSupported: Tembro Player XP opens local files only (file: URIs), "
+                             "not http: URIs";
+    QTest::newRow("another machine") << "file://server/a.mp3" << QString()
+                                     << "NotSupported: Tembro Player XP opens local files only: "
+                                        "this file: URI names a file on another machine";
+    QTest::newRow("a path, not a URI")
+        << "@other/b tone.mp3" << QString()
+        << "InvalidArgs: Not a file: URI of a path (a '?', '#' or '%' in a name is written %3F, "
+           "%23 or %25)";
+}
+
+void TestDesktop::openUri()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, plays);
+    QFETCH(QString, error);
+    const QString other = m_machine->disk + "/other";
+    copyFixture("long.mp3", other + "/b tone.mp3");
+    const QByteArray ff = QFile::encodeName(other) + "/\xff.mp3";
+    QVERIFY(QFile::copy(fixture("long.mp3"), other + "/ff"));
+    QCOMPARE(::rename(QFile::encodeName(other + "/ff").constData(), ff.constData()), 0);
+    const auto resolve = [&](QString text) {
+        return text.replace("@other", other).replace("@ff", LocalFiles::decode(QByteArray("\xff")));
+    };
+    // Removed at the end, beyond Qt's removal of the temporary folder; not before: a file gone
+    // while it opens fails and the loop moves on to the next.
+    const auto removeFf = qScopeGuard([&] { ::unlink(ff.constData()); });
     startProgram(m_abc);
-    const QDBusMessage reply =
-        call(PlayerInterface, "OpenUri", {QStringLiteral("file:///etc/passwd")});
-    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
-    QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
-    QCOMPARE(m_program->window().MediaPlayer1->FileName(), QString());
+    Form1& form = m_program->window();
+    const QDBusMessage reply = call(PlayerInterface, "OpenUri", {resolve(uri)});
+    if (error.isEmpty()) {
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    } else {
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName().section('.', -1) + ": " + reply.errorMessage(), resolve(error));
+    }
+    QCOMPARE(form.MediaPlayer1->FileName(), resolve(plays));
+    QCOMPARE(form.Dir1->path(), plays.isEmpty() ? m_abc : other);
+    if (!plays.isEmpty()) {
+        const QString url = "file://" + LocalFiles::encode(resolve(plays)).toPercentEncoding("/");
+        QTRY_COMPARE(mapOf(property(PlayerInterface, "Metadata")).value("xesam:url").toString(),
+                     url);
+    }
 }
 
 void TestDesktop::loopAndShuffleWritesAreIgnored_data()
@@ -1043,24 +1345,30 @@ void TestDesktop::commandsThatWouldDoNothingAreOff()
     QDir().mkpath(empty);
     startProgram(empty);
     Form1& form = m_program->window();
-    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"})
+    const char* const flags[] = {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause"};
+    for (const char* flag : flags)
         QVERIFY2(!property(PlayerInterface, flag).toBool(), flag);
     // A folder with entries: they would start one now, and the desktop is told.
     form.Dir1->setPath(m_abc);
     QTRY_VERIFY(!m_changes.isEmpty());
-    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"}) {
+    for (const char* flag : flags) {
         QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
         QVERIFY2(m_changes.last().value(flag).toBool(), flag);
     }
+    checkEveryChangeTold();
     // Back in the empty folder with a file held: Next and Previous would let it go.
     form.play();
     QVERIFY(!form.MediaPlayer1->FileName().isEmpty());
     form.Dir1->setPath(empty);
-    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay"})
+    for (const char* flag : flags)
         QVERIFY2(property(PlayerInterface, flag).toBool(), flag);
+    QTRY_VERIFY(property(PlayerInterface, "CanSeek").toBool());
+    checkEveryChangeTold();
     form.next();
     QCOMPARE(form.MediaPlayer1->FileName(), QString());
-    QTRY_VERIFY(!property(PlayerInterface, "CanGoNext").toBool());
+    for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek"})
+        QTRY_VERIFY2(!property(PlayerInterface, flag).toBool(), flag);
+    checkEveryChangeTold();
 }
 
 // A client that read the player's properties once and has followed PropertiesChanged since

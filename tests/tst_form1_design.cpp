@@ -8,6 +8,7 @@
 #include "media/MediaPlayer.h"
 #include "player/Form1.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void titleShowsDescendersWhole();
     void onlyMarkedSizeItemsShowAMark();
     void tabOrder();
+    void accessibleNamesRolesAndDescriptions_data();
+    void accessibleNamesRolesAndDescriptions();
     void escapeAndAltEClickExit_data();
     void escapeAndAltEClickExit();
     void enterClicksOnlyAFocusedButton();
@@ -281,14 +284,26 @@ void TestForm1Design::tabOrder()
 {
     showActive(*m_form);
     m_form->MediaPlayer1->setFocus();
+    // The player's control bar takes its turn right after the player, inside the player's place
+    // in the window's order.
+    const QStringList order = {"positionSlider", "playPauseButton", "stopButton",  "muteButton",
+                               "volumeSlider",   "Drive1",          "Dir1",        "File1",
+                               "Command1",       "Command2",        "Command8",    "Command9",
+                               "Command4",       "Command5",        "Command6",    "Command10",
+                               "Command7",       "Command3",        "MediaPlayer1"};
     QStringList visited;
-    for (int i = 0; i < 14; ++i) {
+    for (qsizetype i = 0; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(visited, QStringList({"Drive1", "Dir1", "File1", "Command1", "Command2", "Command8",
-                                   "Command9", "Command4", "Command5", "Command6", "Command10",
-                                   "Command7", "Command3", "MediaPlayer1"}));
+    QCOMPARE(visited, order);
+    // And back.
+    QStringList back;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        back.prepend(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(back, QStringList(order.mid(order.size() - 1) + order.mid(0, order.size() - 1)));
     // With the player hidden, as after start-up, Tab from the last button reaches Drive1.
     m_form->MediaPlayer1->hide();
     m_form->Command3->setFocus();
@@ -379,6 +394,69 @@ void TestForm1Design::smallerSkinLeavesFaceColourAndLargerIsCut()
     makeFile(dir.path() + "/broken.jpg", "not a picture");
     QVERIFY(!m_form->setSkin(dir.path() + "/broken.jpg"));
     QCOMPARE(m_form->skin().size(), QSize(2000, 1500));
+}
+
+void TestForm1Design::accessibleNamesRolesAndDescriptions_data()
+{
+    // What a screen reader says of each control: its name, its kind, and whether more is said
+    // of it (a description).
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("described");
+    const auto row = [](const char* objectName, QAccessible::Role role, const char* name,
+                        bool described) {
+        QTest::newRow(objectName) << objectName << int(role) << name << described;
+    };
+    row("Form1", QAccessible::Window, "Tembro Player XP", false);
+    row("MediaPlayer1", QAccessible::Grouping, "Player", true);
+    row("videoPlaceholder", QAccessible::Client, "Picture", false);
+    row("ControlBar", QAccessible::Client, "Player controls", false);
+    row("positionSlider", QAccessible::Slider, "Position", true);
+    row("playPauseButton", QAccessible::Button, "Play", true);
+    row("stopButton", QAccessible::Button, "Stop", true);
+    row("positionTime", QAccessible::StaticText, "Time", true);
+    row("muteButton", QAccessible::Button, "Mute", true);
+    row("volumeSlider", QAccessible::Slider, "Volume", true);
+    // The drive list reads as its current drive, named by its label ("Drive").
+    row("driveLabel", QAccessible::StaticText, "Drive", false);
+    row("Dir1", QAccessible::List, "Folders", true);
+    row("File1", QAccessible::List, "Files", true);
+    row("Command1", QAccessible::Button, "Play VCD", true);
+    row("Command2", QAccessible::Button, "Play", true);
+    row("Command8", QAccessible::Button, "Forward", true);
+    row("Command9", QAccessible::Button, "Rewind", true);
+    row("Command4", QAccessible::Button, "Previous", true);
+    row("Command5", QAccessible::Button, "Next", true);
+    row("Command6", QAccessible::Button, "Full Screen", true);
+    row("Command10", QAccessible::Button, "Set Skin", true);
+    row("Command3", QAccessible::Button, "About", true);
+    row("Command7", QAccessible::Button, "Exit", true);
+    row("Label1", QAccessible::StaticText, "Title", false);
+    row("Label2", QAccessible::StaticText, "Developed By: Tembro Team", false);
+    row("Label3", QAccessible::StaticText, "Welcome to Tembro Player", false);
+    row("right", QAccessible::PopupMenu, "Picture menu", false);
+}
+
+void TestForm1Design::accessibleNamesRolesAndDescriptions()
+{
+    QFETCH(QString, objectName);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(bool, described);
+    QObject* object =
+        objectName == "Form1" ? m_form.get() : m_form->findChild<QObject*>(objectName);
+    QVERIFY(object);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    QVERIFY(iface && iface->isValid());
+    QCOMPARE(iface->role(), QAccessible::Role(role));
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(!iface->text(QAccessible::Description).isEmpty(), described);
+    if (objectName == "driveLabel") {
+        const auto named = iface->relations(QAccessible::Labelled);
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.first().first->object(), m_form->Drive1);
+    }
 }
 
 QTEST_MAIN(TestForm1Design)

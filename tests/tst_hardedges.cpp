@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,6 +70,28 @@ bool udpPortInUse(quint16 port)
     return false;
 }
 
+// An ID3v2.3 tag that carries `picture` as the front cover (APIC), to go in front of an mp3.
+QByteArray tagWithCover(const QByteArray& mimeType, const QByteArray& picture)
+{
+    const QByteArray body = '\0' + mimeType + '\0' + '\x03' + '\0' + picture;
+    QByteArray frame = "APIC";
+    for (const int shift : {24, 16, 8, 0})
+        frame += char((body.size() >> shift) & 0xff);
+    frame += QByteArray(2, '\0') + body;
+    QByteArray tag = QByteArray("ID3\x03\0\0", 6);
+    for (const int shift : {21, 14, 7, 0}) // its size, seven bits a byte
+        tag += char((frame.size() >> shift) & 0x7f);
+    return tag + frame;
+}
+
+// The largest this process has been, in megabytes.
+long peakResidentMb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 } // namespace
 
 class TestHardEdges : public QObject {
@@ -83,6 +106,7 @@ private Q_SLOTS:
     void mediaCannotMakeThePlayerOpenOtherFiles();
     void userMpvConfigurationHasNoEffect();
     void soundOutputThatDiesIsDropped();
+    void coverTooLargeIsNeitherDecodedNorShown();
     void streamDescriptionOpensNoSocket();
     void onlyTheListedFormatsOpenWhateverTheName_data();
     void onlyTheListedFormatsOpenWhateverTheName();
@@ -385,6 +409,31 @@ void TestHardEdges::soundOutputThatDiesIsDropped()
     // Not one file ended before half its length had passed (a dead output ended them at once).
     for (const qint64 marginMs : std::as_const(playedMs))
         QVERIFY2(marginMs >= 0, qPrintable(QString::number(marginMs)));
+}
+
+void TestHardEdges::coverTooLargeIsNeitherDecodedNorShown()
+{
+    // A cover of 16000 x 16000 pixels in 750 KB: 768 MB once decoded, and seconds to decode.
+    const QByteArray png = qUncompress(fixtureBytes("pictures/huge-cover.png.z"));
+    QVERIFY(png.startsWith("\x89PNG"));
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/bomb.mp3";
+    makeFile(name, tagWithCover("image/png", png) + fixtureBytes("tone.mp3"));
+    const long peakBefore = peakResidentMb();
+    MediaPlayer player;
+    QSize largestPicture;
+    connect(&player, &MediaPlayer::pictureChanged, this,
+            [&] { largestPicture = largestPicture.expandedTo(player.videoSize()); });
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.setFileName(name);
+    QVERIFY(ends.wait(30000));
+    QCOMPARE(ends.first().first().toInt(), 0); // its sound played to the end
+    QVERIFY2(largestPicture.isEmpty(), qPrintable(QStringLiteral("shown at %1 x %2")
+                                                      .arg(largestPicture.width())
+                                                      .arg(largestPicture.height())));
+    // Nothing near the picture's decoded size was ever taken.
+    QVERIFY2(peakResidentMb() - peakBefore < 200,
+             qPrintable(QStringLiteral("%1 MB more").arg(peakResidentMb() - peakBefore)));
 }
 
 QTEST_MAIN(TestHardEdges)

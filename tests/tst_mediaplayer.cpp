@@ -4,9 +4,10 @@
 #include "media/BarIcons.h"
 #include "media/MediaPlayer.h"
 
+#include <QAccessible>
 #include <QDir>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
@@ -30,12 +31,15 @@ private Q_SLOTS:
     void playResumesAPausedFile();
     void settingThePositionMovesIt();
     void soundOutputIsKeptOnlyOnceAFilePlays();
+    void soundOutputThatStopsReadingIsDropped_data();
+    void soundOutputThatStopsReadingIsDropped();
     void seekingNeverWaitsOnTheEngine();
     void positionFailsWithNothingLoaded();
     void stoppedLooksStopped_data();
     void stoppedLooksStopped();
     void controlBarFollowsThePosition_data();
     void controlBarFollowsThePosition();
+    void controlBarNamesFollowTheState();
     void mouseDownReportsTheButton_data();
     void mouseDownReportsTheButton();
     void folderNamesLeaveThePlayerIdle();
@@ -45,6 +49,8 @@ private Q_SLOTS:
     void newNameSupersedesTheOldEnd();
     void displaySizesAreChecked();
     void playRightAfterTheWarmUpWaitsForItsEngine();
+    void requestsBeforeTheEngineAreKept_data();
+    void requestsBeforeTheEngineAreKept();
     void teardownDuringTheWarmUp();
 };
 
@@ -159,9 +165,9 @@ void TestMediaPlayer::seekingNeverWaitsOnTheEngine()
     // Forward, Rewind and the desktop's Seek, back to back while a file plays: none of them may
     // wait on mpv's core from the window's thread (it can be waiting on this thread's drawing).
     MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time
+    // No read or setting of the player's can wait: its table of libmpv's functions has none.
+    static_assert(!hasWaitingPropertyCalls<MpvLibrary>);
     MediaPlayer player;
-    QVERIFY(MpvLibrary::get());
-    const MpvPropertyCalls mpvCalls;
     player.setFileName(fixture("long.mp3"));
     QVERIFY(waitForPlayback(player));
     for (int i = 0; i < 200; ++i) {
@@ -169,7 +175,6 @@ void TestMediaPlayer::seekingNeverWaitsOnTheEngine()
         QVERIFY(now);
         QVERIFY(player.setCurrentPosition(*now + 15 > 25 ? 2 : *now + 15));
     }
-    QCOMPARE(mpvCalls.waitingCallsOnWindowThread(), 0);
     // Each step went on from the one before: the position set is the position read.
     const double last = *player.lastRequestedPosition();
     QCOMPARE(*player.CurrentPosition(), last);
@@ -200,6 +205,50 @@ void TestMediaPlayer::soundOutputIsKeptOnlyOnceAFilePlays()
     QVERIFY2(mpvCalls.firstSettingOf("ao") >= callsWhenPlaying,
              "the sound output was set before the file played");
     QTRY_VERIFY(player.CurrentPosition().value_or(0) > 0.3); // and the file plays on
+    useFastEngine();
+}
+
+void TestMediaPlayer::soundOutputThatStopsReadingIsDropped_data()
+{
+    // What stands behind the sound output: ALSA's file plugin writing into a command's pipe.
+    QTest::addColumn<QString>("reader");
+    // A command that never reads: the write blocks once the pipe is full.
+    QTest::newRow("reads nothing") << "exec tail --pid=%1 -f /dev/null";
+    // A network sink gone, a hung device: it reads a while, then stops.
+    QTest::newRow("stops reading after a while")
+        << "head -c 400000 >/dev/null; exec tail --pid=%1 -f /dev/null";
+}
+
+// A write into a sound output that stops reading never ends, and mpv's core waits on it for good:
+// playback stands still, and the next file never starts. No error is logged. The player notices
+// the clock standing still and plays on without sound, on a core of its own.
+void TestMediaPlayer::soundOutputThatStopsReadingIsDropped()
+{
+    QFETCH(QString, reader);
+    QTemporaryDir alsa;
+    // The reader ends with this process (tail --pid), so nothing is left behind.
+    const QString command = reader.arg(QCoreApplication::applicationPid()) + " >/dev/null 2>&1";
+    makeFile(alsa.filePath("asound.conf"),
+             "pcm.blocked { type file; slave.pcm \"nothing\"; format \"raw\"; file \"|" +
+                 command.toUtf8() + "\" }\npcm.nothing { type null }\n");
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(alsa.filePath("asound.conf")));
+    MediaPlayer::setExtraEngineOptions({{"ao", "alsa"}, {"audio-device", "alsa/blocked"}});
+    MediaPlayer player;
+    QSignalSpy starts(&player, &MediaPlayer::playbackStarted);
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(starts.wait(10000));
+    // Stood still, then started again from its start, and playing on.
+    QTRY_COMPARE_WITH_TIMEOUT(starts.size(), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.CurrentPosition().value_or(0) > 1, 10000);
+    QCOMPARE(player.FileName(), fixture("long.mp3"));
+    QVERIFY(player.isPlaying());
+    // And the next file starts, and plays to its end.
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.setFileName(fixture("tone.mp3"));
+    QVERIFY(starts.wait(10000));
+    QVERIFY(ends.wait(10000));
+    QCOMPARE(ends.first().first().toInt(), 0);
+    qunsetenv("ALSA_CONFIG_PATH");
     useFastEngine();
 }
 
@@ -276,8 +325,8 @@ void TestMediaPlayer::stoppedLooksStopped_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("timeShown");
-    QTest::newRow("the bar's Stop") << "stop"
-                                    << "0:00 / 0:30";
+    QTest::newRow("stopped") << "stop"
+                             << "0:00 / 0:30";
     // Names without a length: nothing is left to show of the file that played.
     QTest::newRow("a folder of broken files gave up") << "broken"
                                                       << "0:00 / 0:00";
@@ -292,15 +341,14 @@ void TestMediaPlayer::stoppedLooksStopped()
     player.resize(239, 251);
     showActive(player);
     auto* playPause = player.findChild<QToolButton*>("playPauseButton");
-    auto* stop = player.findChild<QToolButton*>("stopButton");
     auto* time = player.findChild<QLabel*>("positionTime");
-    QVERIFY(playPause && stop && time);
+    QVERIFY(playPause && time);
     player.setFileName(fixture("long.mp3"));
     QVERIFY(waitForPlayback(player));
     QTRY_VERIFY(showsIcon(*playPause, BarIcons::Kind::Pause));
     QTRY_COMPARE(time->text(), QStringLiteral("0:01 / 0:30"));
     if (how == "stop") {
-        QTest::mouseClick(stop, Qt::LeftButton);
+        player.stop(); // as the window's Stop, which the bar asks of it
     } else {
         connect(&player, &MediaPlayer::EndOfStream, &player,
                 [&] { player.setFileName(fixture("damaged/text.mp3")); });
@@ -454,6 +502,40 @@ void TestMediaPlayer::playRightAfterTheWarmUpWaitsForItsEngine()
     QCOMPARE(starts.size(), 1);
 }
 
+void TestMediaPlayer::requestsBeforeTheEngineAreKept_data()
+{
+    QTest::addColumn<bool>("warmUp"); // started by the program, or by the first request
+    QTest::newRow("during the warm-up") << true;
+    QTest::newRow("before any warm-up") << false;
+}
+
+// A name, Play, the volume and mute, asked for before the engine is ready: the window's thread
+// never waits for it, and each is done once it is there.
+void TestMediaPlayer::requestsBeforeTheEngineAreKept()
+{
+    QFETCH(bool, warmUp);
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time: 30 s to go
+    MediaPlayer player;
+    QSignalSpy starts(&player, &MediaPlayer::playbackStarted);
+    QSignalSpy volumes(&player, &MediaPlayer::volumeChanged);
+    if (warmUp)
+        player.warmUp();
+    player.setVolume(30);
+    player.toggleMute();
+    player.setFileName(fixture("long.mp3"));
+    player.Play();
+    // The engine is taken over from the event loop only: a call that had waited for it would
+    // have taken it over already.
+    QVERIFY(!player.engineReady());
+    QCOMPARE(player.FileName(), fixture("long.mp3"));
+    QVERIFY(starts.wait(15000));
+    QTRY_COMPARE(player.volume(), 30);
+    QTRY_VERIFY(!volumes.isEmpty() && volumes.last().at(1).toBool()); // muted
+    QTRY_VERIFY(player.CurrentPosition().value_or(0) > 0.3);
+    QCOMPARE(starts.size(), 1);
+    useFastEngine();
+}
+
 void TestMediaPlayer::teardownDuringTheWarmUp()
 {
     auto player = std::make_unique<MediaPlayer>();
@@ -463,6 +545,49 @@ void TestMediaPlayer::teardownDuringTheWarmUp()
     MediaPlayer next;
     next.setFileName(fixture("tone.mp3"));
     QVERIFY(waitForPlayback(next));
+}
+
+namespace {
+
+QAccessibleInterface* accessibleChild(const MediaPlayer& player, const char* name)
+{
+    auto* widget = player.findChild<QWidget*>(QLatin1String(name));
+    return widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+}
+
+QString spokenName(const MediaPlayer& player, const char* name)
+{
+    QAccessibleInterface* iface = accessibleChild(player, name);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+void TestMediaPlayer::controlBarNamesFollowTheState()
+{
+    MediaPlayer::setExtraEngineOptions({{"ao", "null"}}); // in real time
+    MediaPlayer player;
+    player.resize(239, 251);
+    showActive(player);
+    QAccessibleInterface* time = accessibleChild(player, "positionTime");
+    QVERIFY(time);
+    QCOMPARE(spokenName(player, "playPauseButton"), QStringLiteral("Play"));
+    QCOMPARE(spokenName(player, "muteButton"), QStringLiteral("Mute"));
+    QCOMPARE(time->text(QAccessible::Name), QStringLiteral("Time"));
+    QCOMPARE(time->text(QAccessible::Description), QStringLiteral("Position 0:00 of 0:00"));
+
+    player.setFileName(fixture("long.mp3"));
+    QVERIFY(waitForPlayback(player));
+    QTRY_COMPARE(spokenName(player, "playPauseButton"), QStringLiteral("Pause"));
+    QTRY_COMPARE(time->text(QAccessible::Description), QStringLiteral("Position 0:01 of 0:30"));
+    player.togglePause();
+    QTRY_COMPARE(spokenName(player, "playPauseButton"), QStringLiteral("Play"));
+    player.toggleMute();
+    QTRY_COMPARE(spokenName(player, "muteButton"), QStringLiteral("Unmute"));
+    player.toggleMute();
+    QTRY_COMPARE(spokenName(player, "muteButton"), QStringLiteral("Mute"));
+    QCOMPARE(spokenName(player, "stopButton"), QStringLiteral("Stop"));
+    useFastEngine();
 }
 
 QTEST_MAIN(TestMediaPlayer)

@@ -7,6 +7,7 @@
 #include "media/MediaPlayer.h"
 #include "player/Form1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void initTestCase() { useFastEngine(); }
     void init();
     void cleanup() { m_form.reset(); }
+    void doubleClickStartsTheEntry_data();
     void doubleClickStartsTheEntry();
     void doubleClickWithNothingSelected();
     void playWithNothingLoaded();
@@ -68,12 +70,36 @@ void TestPlaylist::init()
     showActive(*m_form);
 }
 
+void TestPlaylist::doubleClickStartsTheEntry_data()
+{
+    // The keyboard's way and an assistive tool's way to the same start.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("double-click") << "double-click";
+    QTest::newRow("Enter on the entry highlighted") << "Enter";
+    QTest::newRow("an assistive tool's Press on the entry") << "Press";
+}
+
 void TestPlaylist::doubleClickStartsTheEntry()
 {
+    QFETCH(QString, how);
     Form1& form = *m_form;
     QCOMPARE(form.File1->count(), 3);
     QSignalSpy started(form.MediaPlayer1, &MediaPlayer::playbackStarted);
-    doubleClickEntry(form.File1, 1);
+    if (how == "double-click") {
+        doubleClickEntry(form.File1, 1);
+    } else if (how == "Enter") {
+        form.File1->setFocus();
+        QTest::keyClick(form.File1, Qt::Key_Home);
+        QTest::keyClick(form.File1, Qt::Key_Down);
+        QCOMPARE(form.File1->selectedIndex(), 1);
+        QTest::keyClick(form.File1, Qt::Key_Return);
+    } else {
+        QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(form.File1)->child(1);
+        QVERIFY(entry && entry->actionInterface());
+        QCOMPARE(entry->text(QAccessible::Name), QStringLiteral("b.mp2"));
+        entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!form.MediaPlayer1->FileName().isEmpty());
+    }
     QVERIFY(form.MediaPlayer1->isVisible());
     QVERIFY(form.Label3->isHidden());
     QCOMPARE(form.MediaPlayer1->FileName(), m_music + "/b.mp2");

@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,64 @@ public:
     const QString bin, home, config, music;
 };
 
+// ALSA's default device for a child, in a folder of its own (ALSA_CONFIG_PATH): the null device,
+// or one that writes into a FIFO which this process holds open and never reads, as a sound
+// output does that stopped reading (a network sink gone, a hung device): once the FIFO is full,
+// the engine's sound thread waits in a write for ever.
+class SoundDevice {
+public:
+    explicit SoundDevice(bool stopsReading)
+    {
+        const QString fifo = m_folder.path() + "/fifo";
+        if (stopsReading && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0)
+            m_reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        makeFile(configPath(), stopsReading ? "pcm.sink { type null }\n"
+                                              "pcm.!default {\n"
+                                              "    type file\n"
+                                              "    slave.pcm \"sink\"\n"
+                                              "    file \"" +
+                                                  QFile::encodeName(fifo) +
+                                                  "\"\n"
+                                                  "    format \"raw\"\n"
+                                                  "}\n"
+                                            : "pcm.!default { type null }\n");
+    }
+    ~SoundDevice()
+    {
+        if (m_reader >= 0)
+            ::close(m_reader);
+    }
+    bool isValid() const { return m_folder.isValid(); }
+    QString configPath() const { return m_folder.path() + "/asound.conf"; }
+
+private:
+    QTemporaryDir m_folder;
+    int m_reader = -1;
+};
+
+// Whether one of the process's threads waits in a write into a full pipe.
+bool waitsWritingIntoAPipe(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks + '/' + task + "/wchan");
+        if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pipe_write"))
+            return true;
+    }
+    return false;
+}
+
+// The exit child, playing `media` through `device`, its settings in `settings`.
+void startExitChild(QProcess& child, const SoundDevice& device, const QString& settings,
+                    const QString& media, const QStringList& more = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ALSA_CONFIG_PATH", device.configPath());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(EXIT_CHILD, QStringList{settings, media} + more);
+}
+
 } // namespace
 
 class TestStartupExit : public QObject {
@@ -169,6 +228,14 @@ private Q_SLOTS:
     void settingsFolderOthersCouldPlantInIsNotUsed();
     void sizeLimitOfFilesFailsTheWritesAlone_data();
     void sizeLimitOfFilesFailsTheWritesAlone();
+    void settingsFolderIsJudgedWhereItIsWritten_data();
+    void settingsFolderIsJudgedWhereItIsWritten();
+    void settingsBesideAnInstalledProgramAreTheDefaults_data();
+    void settingsBesideAnInstalledProgramAreTheDefaults();
+    void installedCopyReadsTheDefaultsBesideItAndNeverWritesThere();
+    void exitEndsWithinItsDeadlineWhateverTheSoundOutputDoes_data();
+    void exitEndsWithinItsDeadlineWhateverTheSoundOutputDoes();
+    void secondSignalEndsAtOnce();
     void warmUpStepRunsOnceAfterTheFirstFrame_data();
     void warmUpStepRunsOnceAfterTheFirstFrame();
 
@@ -577,23 +644,29 @@ void TestStartupExit::settingsFolder_data()
     QTest::addColumn<QString>("xdgConfigHome");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("defaults"); // read where the user has no file, never written
     QTest::newRow("own copy") << "@writable"
                               << "/cfg"
                               << "/home/u"
-                              << "@writable";
+                              << "@writable"
+                              << "";
     QTest::newRow("installed") << "@unwritable"
                                << "/cfg"
                                << "/home/u"
-                               << "/cfg/tembro-player";
+                               << "/cfg/tembro-player"
+                               << "@unwritable";
     QTest::newRow("installed, XDG_CONFIG_HOME unset") << "@unwritable"
                                                       << ""
                                                       << "/home/u"
-                                                      << "/home/u/.config/tembro-player";
+                                                      << "/home/u/.config/tembro-player"
+                                                      << "@unwritable";
     QTest::newRow("installed, XDG_CONFIG_HOME relative") << "@unwritable"
                                                          << "cfg"
                                                          << "/home/u"
-                                                         << "/home/u/.config/tembro-player";
+                                                         << "/home/u/.config/tembro-player"
+                                                         << "@unwritable";
     QTest::newRow("installed, no home at all") << "@unwritable"
+                                               << ""
                                                << ""
                                                << ""
                                                << "@unwritable";
@@ -605,14 +678,17 @@ void TestStartupExit::settingsFolder()
     QFETCH(QString, xdgConfigHome);
     QFETCH(QString, home);
     QFETCH(QString, expected);
+    QFETCH(QString, defaults);
     // A folder nobody can write into, root included: its path runs through a regular file.
     makeFile(m_program.path() + "/plain-file");
     const auto resolve = [&](QString s) {
         return s.replace("@writable", m_program.path())
             .replace("@unwritable", m_program.path() + "/plain-file/bin");
     };
-    QCOMPARE(SettingsLocation::settingsFolder(resolve(programFolder), xdgConfigHome, home),
-             resolve(expected));
+    const SettingsFolders folders =
+        SettingsLocation::settingsFolder(resolve(programFolder), xdgConfigHome, home);
+    QCOMPARE(folders.own, resolve(expected));
+    QCOMPARE(folders.defaults, resolve(defaults));
     QFile::remove(m_program.path() + "/plain-file");
 }
 
@@ -653,7 +729,9 @@ void TestStartupExit::settingsFolderOthersCouldPlantInIsNotUsed_data()
     QTest::newRow("own, 0777") << "user" << 0777 << "" << false;
     QTest::newRow("another user's, 0777") << "other" << 0777 << "" << false;
     QTest::newRow("another user's, 0755") << "other" << 0755 << "" << false;
-    QTest::newRow("link to an own folder, 0700") << "user" << 0700 << "user" << true;
+    // A link is no folder of one's own, whoever made it: what it leads to can change under the
+    // run's feet, and the folder judged would not be the folder written.
+    QTest::newRow("link to an own folder, 0700") << "user" << 0700 << "user" << false;
     QTest::newRow("link to an own folder, 0777") << "user" << 0777 << "user" << false;
     QTest::newRow("link to another user's folder, 0777") << "other" << 0777 << "user" << false;
     QTest::newRow("another user's link to an own folder") << "user" << 0700 << "other" << false;
@@ -761,6 +839,232 @@ void TestStartupExit::sizeLimitOfFilesFailsTheWritesAlone()
     // No temporary file is left behind.
     QCOMPARE(QDir(copy.bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"dir", "settings_child", "sk"}));
+}
+
+void TestStartupExit::settingsFolderIsJudgedWhereItIsWritten_data()
+{
+    // What becomes of the per-user folder while the installed copy runs; it was missing at
+    // start-up (and so would be made at exit), or the user's own (0700) when "swapped".
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("made by the user, 0700") << "own 0700" << true;
+    QTest::newRow("made by the user, the group may write") << "own 0770" << false;
+    QTest::newRow("made by another user, 0777") << "other 0777" << false;
+    QTest::newRow("made as a link to another user's folder, 0777") << "link other 0777" << false;
+    QTest::newRow("the user's own swapped for a link to it") << "swapped" << false;
+}
+
+// An installed copy's settings folder is judged on the descriptor it is written through, at
+// exit: one that another user made or replaced since start-up is not written into, and nothing
+// is left in it, not even a temporary file.
+void TestStartupExit::settingsFolderIsJudgedWhereItIsWritten()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, written);
+    const InstalledCopy copy;
+    if (!copy.canRun())
+        QSKIP("setpriv is needed to run the child as an ordinary user");
+    if (!copy.asRoot && meanwhile.contains("other"))
+        QSKIP("only root can give a folder to another user");
+    const QString top = copy.top.path(), config = copy.config;
+    QVERIFY(QDir().mkpath(copy.home + "/.config"));
+    QVERIFY(copy.giveToChild(copy.home + "/.config"));
+    // Where the settings end up, when a link leads elsewhere.
+    const QString folder = meanwhile.startsWith("link") ? top + "/elsewhere"
+                           : meanwhile == "swapped"     ? config + ".real"
+                                                        : config;
+    if (meanwhile == "swapped") {
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(copy.giveToChild(config));
+    }
+
+    QProcess child;
+    copy.start(child, {"--wait", copy.music, "/skin.jpg"});
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += child.readAllStandardOutput()).count('\n') == 2, 60000);
+    QCOMPARE(printed, ("settings " + config + "\nstart " + top + "\n").toUtf8());
+
+    const auto own = [&](const QString& path, const QString& who) {
+        return who == "other" ? InstalledCopy::setOwner(path, InstalledCopy::OtherUser)
+                              : copy.giveToChild(path);
+    };
+    if (meanwhile == "swapped") {
+        QVERIFY(QFile::rename(config, folder));
+        QVERIFY(QFile::link(folder, config));
+        QVERIFY(copy.giveToChild(config));
+    } else {
+        const QStringList parts = meanwhile.split(' ');
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(own(folder, parts.at(parts.size() - 2)));
+        QCOMPARE(
+            ::chmod(QFile::encodeName(folder).constData(), mode_t(parts.last().toInt(nullptr, 8))),
+            0);
+        if (parts.first() == "link") {
+            QVERIFY(QFile::link(folder, config));
+            QVERIFY(copy.giveToChild(config));
+        }
+    }
+    child.write("\n");
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                    QDir::NoDotAndDotDot);
+    if (written) {
+        QCOMPARE(contents(folder + "/dir"), line(copy.music));
+        QCOMPARE(left, (QStringList{"dir", "sk"}));
+    } else {
+        QCOMPARE(left, QStringList());
+    }
+}
+
+void TestStartupExit::settingsBesideAnInstalledProgramAreTheDefaults_data()
+{
+    QTest::addColumn<bool>("ownDir"); // the user has a dir of their own
+    QTest::addColumn<bool>("ownSk");
+    QTest::newRow("the user has none yet") << false << false;
+    QTest::newRow("the user's dir wins, the skin is the default") << true << false;
+    QTest::newRow("the user's own both") << true << true;
+}
+
+// Settings files beside an installed program (a site's defaults, a read-only bind mount) are
+// read for the files the user has none of yet, and never written: what changes goes to the
+// user's own folder.
+void TestStartupExit::settingsBesideAnInstalledProgramAreTheDefaults()
+{
+    QFETCH(bool, ownDir);
+    QFETCH(bool, ownSk);
+    QTemporaryDir top;
+    const QString bin = top.path() + "/bin", own = top.path() + "/config";
+    const QString music = m_machine->disk + "/Music", video = m_machine->disk + "/Video, new";
+    const QString sitePicture = m_machine->disk + "/site.bmp",
+                  ownPicture = m_machine->disk + "/own.bmp";
+    QImage(40, 30, QImage::Format_RGB32).save(sitePicture);
+    QImage(20, 10, QImage::Format_RGB32).save(ownPicture);
+    QVERIFY(QDir().mkpath(bin));
+    const QByteArray siteDir = line(music), siteSk = line(sitePicture) + line(m_machine->disk);
+    makeFile(bin + "/dir", siteDir);
+    makeFile(bin + "/sk", siteSk);
+    if (ownDir || ownSk)
+        QCOMPARE(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
+    if (ownDir)
+        makeFile(own + "/dir", line(video));
+    if (ownSk)
+        makeFile(own + "/sk", line(ownPicture) + line(m_machine->root.path()));
+
+    SettingsFolders folders;
+    folders.own = own;
+    folders.ownTrust = FolderHandle::Trust::OwnNobodyElseWrites;
+    folders.defaults = bin;
+    {
+        Program program(folders, *m_machine->volumes, [this] { ++m_ends; });
+        QCOMPARE(program.window().Dir1->path(), ownDir ? video : music);
+        QCOMPARE(Module1::SkinPath, ownSk ? ownPicture : sitePicture);
+        QCOMPARE(Module1::SkinFolder, ownSk ? m_machine->root.path() : m_machine->disk);
+        QCOMPARE(program.window().skin().size(), ownSk ? QSize(20, 10) : QSize(40, 30));
+        QVERIFY(browse(program.window(), ownDir ? music : video));
+        Module1::SkinPath.clear();
+        program.exit();
+    }
+    QCOMPARE(contents(bin + "/dir"), siteDir);
+    QCOMPARE(contents(bin + "/sk"), siteSk);
+    QCOMPARE(contents(own + "/dir"), line(ownDir ? music : video));
+    QCOMPARE(contents(own + "/sk"),
+             QByteArray("\"\"\r\n") + line(ownSk ? m_machine->root.path() : m_machine->disk));
+    QCOMPARE(modeOf(own), 0700);
+}
+
+// The same with a real installed copy, run by an ordinary user: the program's folder holds a
+// dir but cannot be written.
+void TestStartupExit::installedCopyReadsTheDefaultsBesideItAndNeverWritesThere()
+{
+    const InstalledCopy copy;
+    if (!copy.canRun())
+        QSKIP("setpriv is needed to run the child as an ordinary user");
+    const QString top = copy.top.path(), config = copy.config;
+    const QString other = top + "/Other";
+    QVERIFY(QDir().mkpath(other));
+    makeFile(copy.bin + "/dir", line(copy.music));
+    ::chmod(QFile::encodeName(copy.bin + "/dir").constData(), 0444);
+    // Nothing of the user's yet: the default, and nothing written.
+    QCOMPARE(copy.run({}), ("settings " + config + "\nstart " + copy.music + "\n").toUtf8());
+    QVERIFY(!QFile::exists(config));
+    // A change goes to the user's own folder.
+    QCOMPARE(copy.run({other}), ("settings " + config + "\nstart " + copy.music + "\n").toUtf8());
+    QCOMPARE(contents(config + "/dir"), line(other));
+    // From then on the user's own wins.
+    QCOMPARE(copy.run({}), ("settings " + config + "\nstart " + other + "\n").toUtf8());
+    QCOMPARE(contents(copy.bin + "/dir"), line(copy.music));
+    QCOMPARE(QDir(copy.bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"dir", "settings_child"}));
+}
+
+void TestStartupExit::exitEndsWithinItsDeadlineWhateverTheSoundOutputDoes_data()
+{
+    QTest::addColumn<int>("signalNumber"); // 0: the Exit button
+    QTest::addColumn<bool>("outputStopsReading");
+    const QList<QPair<const char*, int>> routes = {
+        {"the Exit button", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const bool stops : {false, true}) {
+        for (const auto& [route, number] : routes)
+            QTest::addRow("%s, a sound output that %s", route, stops ? "stopped reading" : "plays")
+                << number << stops;
+    }
+}
+
+// A logout's signals end the run as Exit does (the settings saved), and every exit ends the
+// process within its deadline, even with the engine's sound thread stuck in a write that never
+// returns (its teardown would wait for that thread for ever).
+void TestStartupExit::exitEndsWithinItsDeadlineWhateverTheSoundOutputDoes()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, outputStopsReading);
+    const SoundDevice device(outputStopsReading);
+    QVERIFY(device.isValid());
+    QTemporaryDir work;
+    const QString settings = work.path() + "/settings", media = work.path() + "/Music, old";
+    QVERIFY(QDir().mkpath(settings));
+    copyFixture("long.mp3", media + "/long.mp3");
+    QProcess child;
+    startExitChild(child, device, settings, media + "/long.mp3");
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += child.readAllStandardOutput()).contains("playing\n"),
+                             60000);
+    if (outputStopsReading)
+        QTRY_VERIFY_WITH_TIMEOUT(waitsWritingIntoAPipe(child.processId()), 60000);
+    if (signalNumber)
+        QCOMPARE(::kill(pid_t(child.processId()), signalNumber), 0);
+    else
+        child.write("exit\n");
+    QVERIFY2(child.waitForFinished(60000), "the process did not end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(contents(settings + "/dir"), line(media));
+}
+
+// A second signal ends the process at once, even when the window's thread is held up and the
+// first one's Exit cannot run: nothing is saved then.
+void TestStartupExit::secondSignalEndsAtOnce()
+{
+    const SoundDevice device(false);
+    QTemporaryDir work;
+    const QString settings = work.path() + "/settings", media = work.path() + "/Music";
+    QVERIFY(QDir().mkpath(settings));
+    copyFixture("long.mp3", media + "/long.mp3");
+    QProcess child;
+    startExitChild(child, device, settings, media + "/long.mp3", {"hold"});
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += child.readAllStandardOutput()).contains("playing\n"),
+                             60000);
+    // Two kinds, so that neither is merged into the other while both are pending.
+    QCOMPARE(::kill(pid_t(child.processId()), SIGHUP), 0);
+    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QVERIFY2(child.waitForFinished(60000), "the process did not end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    // The status of whichever of the two was handled second.
+    QVERIFY2(child.exitCode() == 128 + SIGTERM || child.exitCode() == 128 + SIGHUP,
+             qPrintable(QString::number(child.exitCode())));
+    QVERIFY(!QFile::exists(settings + "/dir"));
 }
 
 namespace {

@@ -209,10 +209,10 @@ void TestVideoSurface::clickOnThePictureLeavesTheKeyboardToTheWindow_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("focusAfter");
     QTest::addColumn<int>("exits");
-    // d is Forward, which takes the focus to its button; Tab steps from the player to the next
-    // control of the tab order; Esc is Exit.
+    // d is Forward, which takes the focus to its button; Tab steps from the player into its
+    // control bar, the next stop of the tab order; Esc is Exit.
     QTest::newRow("left click, d") << 1 << QStringList{"d"} << "Command8" << 0;
-    QTest::newRow("left click, Tab") << 1 << QStringList{"Tab"} << "Drive1" << 0;
+    QTest::newRow("left click, Tab") << 1 << QStringList{"Tab"} << "positionSlider" << 0;
     QTest::newRow("left click, Esc") << 1 << QStringList{"Escape"} << "" << 1;
     QTest::newRow("right click, d") << 3 << QStringList{"d"} << "Command8" << 0;
     QTest::newRow("right click, Esc") << 3 << QStringList{"Escape"} << "" << 1;
@@ -451,7 +451,7 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     showActive(form());
     playVideo();
     mpvMessages.clear();
-    const MpvPropertyCalls mpvCalls;
+    static_assert(!hasWaitingPropertyCalls<MpvLibrary>); // no call of the player's can wait
     QSignalSpy starts(&player(), &MediaPlayer::playbackStarted);
     constexpr int Changes = 20;
     for (int i = 0; i < Changes; ++i) {
@@ -465,7 +465,6 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
     QVERIFY(waitForPlayback(player()));
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previousHandler);
-    QCOMPARE(mpvCalls.waitingCallsOnWindowThread(), 0);
     // Waiting on the core stalled at about every change (23-25 times here), and before that at
     // about every third (7); a plain build stalls none. The sanitizers' slow drawing holds up the
     // window's thread that long a few times (2-4, the suite running alone): that build still
@@ -483,17 +482,22 @@ void TestVideoSurface::changesOfFileDoNotHoldUpThePicture()
 void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize_data()
 {
     QTest::addColumn<QString>("size"); // the menu item
-    QTest::newRow("Original Size") << "ori";
-    QTest::newRow("Half Size") << "half";
-    QTest::newRow("Half Screen") << "halfs";
+    QTest::addColumn<bool>("byNext");  // Next typed at each file's first frame
+    QTest::newRow("Original Size") << "ori" << false;
+    QTest::newRow("Half Size") << "half" << false;
+    QTest::newRow("Half Screen") << "halfs" << false;
+    QTest::newRow("Original Size, Next") << "ori" << true;
+    QTest::newRow("Half Size, Next") << "half" << true;
 }
 
 // A folder of files of three picture sizes, each a colour of its own, loops: every frame drawn
 // must show one file's picture alone, at that file's own place and size, the first frame after
-// each change of file too.
+// each change of file too. Moved on by Next, the last file's picture stays until the new one's
+// first frame is drawn: no black frame in between.
 void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize()
 {
     QFETCH(QString, size);
+    QFETCH(bool, byNext);
     const QString folder = m_machine->disk + "/sizes";
     copyFixture("red320.mpe", folder + "/a.mpe");
     copyFixture("green352.dat", folder + "/b.dat");
@@ -553,17 +557,22 @@ void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize()
     int partFrames = 0;
     auto* surface = qobject_cast<VideoSurface*>(player().videoSurface());
     QVERIFY(surface);
+    QObject typing;
     const QMetaObject::Connection watch = connect(surface, &VideoSurface::frameShown, this, [&] {
         ++frames;
         const ShownPicture shown = pictureShownIn(stage);
         if (!shown.colour) {
-            ++blackFrames;
+            blackFrames += lastColour ? 1 : 0; // once a picture has been shown
             return;
         }
         const bool change = lastColour && shown.colour != lastColour;
         changes += change ? 1 : 0;
         if (change)
             colourBefore = lastColour;
+        // Typed once the drawing is done, as a user would; never once this test is over.
+        if (byNext && (change || !lastColour))
+            QTimer::singleShot(0, &typing,
+                               [] { QTest::keyClick(QApplication::focusWidget(), 'n'); });
         const QRect expected = expectedFor(shown.colour);
         const bool inPart = partlyIn(shown.rectangle, expected) ||
                             (colourBefore && partlyIn(shown.rectangle, expectedFor(colourBefore)));
@@ -590,6 +599,8 @@ void TestVideoSurface::firstFrameOfEachFileAtItsOwnSize()
     qInfo("%d frames watched, %d black, %d in part, %d changes of file", frames, blackFrames,
           partFrames, changes);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    if (byNext)
+        QCOMPARE(blackFrames, 0);
     QCOMPARE(m_ends, 0);
 }
 

@@ -254,10 +254,10 @@ void TestWayland::keysAfterAClickOnThePicture_data()
     QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<QString>("focusAfter");
     QTest::addColumn<int>("exits");
-    // d is Forward, which takes the focus to its button; Tab steps from the player to the next
-    // control of the tab order; Esc is Exit.
+    // d is Forward, which takes the focus to its button; Tab steps from the player into its
+    // control bar, the next stop of the tab order; Esc is Exit.
     QTest::newRow("left click, d") << Qt::LeftButton << Qt::Key_D << "Command8" << 0;
-    QTest::newRow("left click, Tab") << Qt::LeftButton << Qt::Key_Tab << "Drive1" << 0;
+    QTest::newRow("left click, Tab") << Qt::LeftButton << Qt::Key_Tab << "positionSlider" << 0;
     QTest::newRow("left click, Esc") << Qt::LeftButton << Qt::Key_Escape << "" << 1;
     QTest::newRow("right click, d") << Qt::RightButton << Qt::Key_D << "Command8" << 0;
     QTest::newRow("right click, Esc") << Qt::RightButton << Qt::Key_Escape << "" << 1;

@@ -195,6 +195,51 @@ dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tembro_player \
 end_player
 [ -z "$(ls -A "$XDG_CACHE_HOME/tembro-player")" ] || fail "covers left in the cache"
 
+step "a logout's SIGTERM is an Exit: the cover leaves the cache, the name the bus, and the program ends"
+start_player
+pc play
+expect "Sine at 330 Hz" pc metadata xesam:title
+art=$(known pc metadata mpris:artUrl)
+cover=${art#file://}
+[ -f "$cover" ] || fail "no cover file for the tagged file: \"$art\""
+checks=$((checks + 1))
+kill -TERM "$player_pid"
+end_player
+[ ! -e "$cover" ] || fail "the cover was left in the cache after SIGTERM"
+[ -z "$(ls -A "$XDG_CACHE_HOME/tembro-player")" ] || fail "covers left in the cache"
+expect "" bash -c "playerctl --list-all 2>/dev/null | grep -x tembro_player || true"
+
+step "open: a file: URI, one with a byte that is not UTF-8 (%FF), then a folder; other schemes are refused"
+other="$work/other"
+mkdir -p "$other"
+cp "$fixtures/long.mp3" "$other/a b.mp3"
+cp "$fixtures/long.mp3" "$other/"$'\xff'".mp3"
+start_player
+pc open "file://$other/a%20b.mp3"
+expect "file://$other/a%20b.mp3" pc metadata xesam:url
+expect Playing pc status
+pc open "file://$other/%FF.mp3"
+expect "file://$other/%FF.mp3" pc metadata xesam:url
+# The folder plays from its entry 0.
+pc open "file://$other"
+expect "file://$other/a%20b.mp3" pc metadata xesam:url
+open_uri() {
+    dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tembro_player \
+        /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player.OpenUri "string:$1" 2>&1
+}
+reply=$(open_uri "http://127.0.0.1/a.mp3") && fail "an http URI was taken: $reply"
+grep -q 'NotSupported.*not http: URIs' <<<"$reply" || fail "an http URI was refused as: $reply"
+reply=$(open_uri "file://$other/gone.mp3") && fail "a missing file was taken: $reply"
+grep -qF "\"$other/gone.mp3\" does not exist." <<<"$reply" || fail "a missing file was refused as: $reply"
+checks=$((checks + 2))
+expect "file://$other/a%20b.mp3" pc metadata xesam:url
+dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tembro_player \
+    /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit was not answered"
+end_player
+# The folder opened is remembered, as if browsed to.
+[ "$(cat "$program/dir")" = "$(printf '"%s"\r\n' "$other")" ] ||
+    fail "dir does not hold the folder opened: $(od -c "$program/dir" | head -3)"
+
 step "without a session bus the player runs and plays as before, silently"
 cp "$fixtures/tone.avi" "$media/sub/film.avi"
 printf '"%s"\r\n' "$media/sub" >"$program/dir"

@@ -25,7 +25,7 @@ deb=$work/out/tembro-player_1.00_amd64.deb
 
 step "its dependencies: libmpv (opened at run time) and what dpkg-shlibdeps found"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libmpv2 libqt6widgets6 libqt6opengl6 libqt6dbus6 libfontconfig1 libc6; do
+for package in libmpv2 libqt6widgets6 libqt6opengl6 libqt6dbus6 libfontconfig1 libcdio19 libiso9660-11 libc6; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
