@@ -30,7 +30,9 @@ cp "$build/tembro-player" "$work/prog/"
 ffmpeg -loglevel error -stream_loop 29 -i "$fixtures/tone.dat" -c copy -f vob "$work/media/stream.dat"
 
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server resets when its last client leaves, and a program started in that moment
+# cannot connect ("could not connect to display"); one program after another is what runs here.
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 10 number <&"$fd"
 export DISPLAY=":$number"

@@ -33,7 +33,9 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cmake --build "$build" --target benchmarks >/dev/null
 
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server resets when its last client leaves, and a program started in that moment
+# cannot connect ("could not connect to display"); one program after another is what runs here.
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 read -r -t 10 number <&"$fd"
 export DISPLAY=":$number"
 

@@ -18,7 +18,9 @@ step() { echo "mpris: $*"; }
 checks=0
 
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server resets when its last client leaves, and a program started in that moment
+# cannot connect ("could not connect to display"); one program after another is what runs here.
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
 export DISPLAY=":$number" QT_QPA_PLATFORM=xcb

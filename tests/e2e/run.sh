@@ -9,7 +9,15 @@ mkdir -p "$artifacts"
 work=$(mktemp -d /tmp/tembro-e2e.XXXXXX)
 trap 'kill "${player_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "e2e: FAIL: $*" >&2; exit 1; }
+# A failure shows what the player said last, which the work folder's removal would lose.
+fail() {
+    echo "e2e: FAIL: $*" >&2
+    if [ -s "$work/stderr" ]; then
+        echo "e2e: the player's last lines:" >&2
+        grep -v -E '^ALSA|pw.conf' "$work/stderr" | tail -n 20 >&2
+    fi
+    exit 1
+}
 step() { echo "e2e: $*"; }
 checks=0
 # check <what> <command...>: the command must succeed now.
@@ -35,7 +43,9 @@ wait_for() {
 
 # A display of our own.
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server resets when its last client leaves, and a program started in that moment
+# cannot connect ("could not connect to display"); one program after another is what runs here.
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
 export DISPLAY=":$number"

@@ -71,7 +71,9 @@ chown -R "$user:$user" "$home" "$media"
 as_user() { setpriv --reuid="$user" --regid="$user" --clear-groups -- "$@"; }
 as_user test ! -w "$root/usr/bin" || fail "user $user can write the program's folder"
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server resets when its last client leaves, and a program started in that moment
+# cannot connect ("could not connect to display"); one program after another is what runs here.
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
 export DISPLAY=":$number"
