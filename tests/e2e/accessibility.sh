@@ -14,19 +14,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d /tmp/tembro-a11y.XXXXXX)
 trap 'kill "${player_pid:-}" "${launcher_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() {
-    echo "accessibility: FAIL: $*" >&2
-    [ -s "$work/stderr" ] && grep -v -E '^ALSA|pw.conf' "$work/stderr" | tail -n 20 >&2
-    exit 1
-}
+run_name=accessibility
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
-exec {fd}<> <(:)
-# -noreset: the server resets when its last client leaves, and a program started in that moment
-# cannot connect ("could not connect to display"); one program after another is what runs here.
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
-export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+start_display
+export QT_QPA_PLATFORM=xcb
 
 # The accessibility bus, as a desktop session starts it: the launcher owns org.a11y.Bus on the
 # session bus, and the registry comes up on the accessibility bus when first asked for.

@@ -13,17 +13,11 @@ binary=$1 fixtures=$2
 work=$(mktemp -d /tmp/tembro-mpris.XXXXXX)
 trap 'kill "${player_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "mpris: FAIL: $*" >&2; exit 1; }
-step() { echo "mpris: $*"; }
-checks=0
+run_name=mpris
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
-exec {fd}<> <(:)
-# -noreset: the server resets when its last client leaves, and a program started in that moment
-# cannot connect ("could not connect to display"); one program after another is what runs here.
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
-export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+start_display
+export QT_QPA_PLATFORM=xcb
 # The covers the player writes for the desktop land here, and go with the work folder.
 export XDG_CACHE_HOME="$work/cache"
 

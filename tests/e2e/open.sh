@@ -9,36 +9,11 @@ build=$1 fixtures=$2
 work=$(mktemp -d /tmp/tembro-open.XXXXXX)
 trap 'kill "${player_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "open: FAIL: $*" >&2; exit 1; }
-step() { echo "open: $*"; }
-checks=0
-check() {
-    local what=$1
-    shift
-    "$@" || fail "$what"
-    checks=$((checks + 1))
-}
-# wait_for <what> <command...>: the command must succeed within 10 s.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 100); do
-        if "$@"; then
-            checks=$((checks + 1))
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "$what"
-}
+run_name=open
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
-exec {fd}<> <(:)
-# -noreset: the server resets when its last client leaves, and a program started in that moment
-# cannot connect ("could not connect to display"); one program after another is what runs here.
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
-export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+start_display
+export QT_QPA_PLATFORM=xcb
 # No desktop session: neither a bus nor a desktop's own opener.
 unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION
 export XDG_RUNTIME_DIR="$work/runtime"

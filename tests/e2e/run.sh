@@ -9,46 +9,10 @@ mkdir -p "$artifacts"
 work=$(mktemp -d /tmp/tembro-e2e.XXXXXX)
 trap 'kill "${player_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# A failure shows what the player said last, which the work folder's removal would lose.
-fail() {
-    echo "e2e: FAIL: $*" >&2
-    if [ -s "$work/stderr" ]; then
-        echo "e2e: the player's last lines:" >&2
-        grep -v -E '^ALSA|pw.conf' "$work/stderr" | tail -n 20 >&2
-    fi
-    exit 1
-}
-step() { echo "e2e: $*"; }
-checks=0
-# check <what> <command...>: the command must succeed now.
-check() {
-    local what=$1
-    shift
-    "$@" || fail "$what"
-    checks=$((checks + 1))
-}
-# wait_for <what> <command...>: the command must succeed within 10 s.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 100); do
-        if "$@"; then
-            checks=$((checks + 1))
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "$what"
-}
+run_name=e2e
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
-# A display of our own.
-exec {fd}<> <(:)
-# -noreset: the server resets when its last client leaves, and a program started in that moment
-# cannot connect ("could not connect to display"); one program after another is what runs here.
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 10 number <&"$fd" || fail "Xvfb did not start"
-export DISPLAY=":$number"
+start_display
 
 # No session bus, and a dbus-launch on the PATH that leaves a mark: the player must not start a
 # bus of its own (libdbus "autolaunches" one through dbus-launch for whoever asks first).
