@@ -141,23 +141,7 @@ std::optional<QByteArray> FolderHandle::readFile(const QByteArray& name, qint64 
         ::close(fd);
         return std::nullopt;
     }
-    QByteArray bytes;
-    char buffer[16384];
-    while (bytes.size() < maxBytes) {
-        const ssize_t n =
-            ::read(fd, buffer, size_t(qMin<qint64>(sizeof buffer, maxBytes - bytes.size())));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    return bytes;
+    return LocalFiles::readAndClose(fd, maxBytes);
 }
 
 std::optional<QByteArray> FolderHandle::writeFresh(const QByteArray& prefix,

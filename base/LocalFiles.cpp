@@ -263,11 +263,16 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
     const int fd = openRegularFile(path);
     if (fd < 0)
         return std::nullopt;
+    return readAndClose(fd, maxBytes);
+}
+
+std::optional<QByteArray> readAndClose(int fd, qint64 maxBytes)
+{
     QByteArray bytes;
-    qint64 total = 0;
     char buffer[16384];
-    while (total < maxBytes) {
-        const ssize_t n = ::read(fd, buffer, size_t(qMin<qint64>(sizeof buffer, maxBytes - total)));
+    while (bytes.size() < maxBytes) {
+        const ssize_t n =
+            ::read(fd, buffer, size_t(qMin<qint64>(sizeof buffer, maxBytes - bytes.size())));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -277,7 +282,6 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
         if (n == 0)
             break;
         bytes.append(buffer, n);
-        total += n;
     }
     ::close(fd);
     return bytes;

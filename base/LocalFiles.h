@@ -60,5 +60,7 @@ QString programFolder();
 int openRegularFile(const QString& path);
 // At most `maxBytes` of a regular file; nothing when it is not one or cannot be read.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
+// Reads at most maxBytes from the open file descriptor fd, then closes it; nothing on a read error.
+std::optional<QByteArray> readAndClose(int fd, qint64 maxBytes);
 
 } // namespace LocalFiles
