@@ -9,7 +9,10 @@
 //
 // The player is started in the folder and plays its only entry on the typed letter p; its
 // picture is the native child window of its player area. mpv gets a window of that same size.
+// BENCH_SOUND=null|server says where their sound goes (SoundSetup.h). Each player's time is also
+// shown by thread, to tell where the difference goes.
 #include "BenchSupport.h"
+#include "SoundSetup.h"
 #include "Stats.h"
 
 #include <X11/Xlib.h>
@@ -22,7 +25,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -65,6 +71,32 @@ std::optional<long long> cpuTicks(pid_t pid)
             stime = std::stoll(field);
     }
     return utime + stime;
+}
+
+// Nanoseconds each of a process's threads has been on a CPU (schedstat), summed by the thread's
+// name with the digits at its end dropped: the GL driver's llvmpipe-0, llvmpipe-1... count as one.
+std::map<std::string, long long> threadNanoseconds(pid_t pid)
+{
+    std::map<std::string, long long> byName;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (!folder)
+        return byName;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = tasks + "/" + entry->d_name;
+        std::string name;
+        long long ns = 0;
+        if (!std::getline(std::ifstream(task + "/comm"), name) ||
+            !(std::ifstream(task + "/schedstat") >> ns))
+            continue;
+        while (!name.empty() && name.back() >= '0' && name.back() <= '9')
+            name.pop_back();
+        byName[name] += ns;
+    }
+    closedir(folder);
+    return byName;
 }
 
 bool isViewable(Display* display, Window window, XWindowAttributes* attributes)
@@ -181,6 +213,7 @@ void end(pid_t pid)
 struct Sample {
     double player = 0; // % of one core
     double server = 0;
+    std::map<std::string, double> threads; // % of one core by thread name
 };
 
 struct Settings {
@@ -199,16 +232,24 @@ std::optional<Sample> measure(Display* display, Window picture, pid_t player,
         return std::nullopt;
     const auto player0 = cpuTicks(player);
     const auto server0 = cpuTicks(settings.server);
+    const auto threads0 = threadNanoseconds(player);
     const auto start = Clock::now();
     sleepSeconds(settings.measure);
     const auto player1 = cpuTicks(player);
     const auto server1 = cpuTicks(settings.server);
+    const auto threads1 = threadNanoseconds(player);
     const double elapsed = secondsSince(start);
     if (!player0 || !player1 || !server0 || !server1 || !showsMovingPicture(display, picture))
         return std::nullopt;
     const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
     auto percent = [&](long long ticks) { return 100.0 * ticks / ticksPerSecond / elapsed; };
-    return Sample{percent(*player1 - *player0), percent(*server1 - *server0)};
+    Sample sample{percent(*player1 - *player0), percent(*server1 - *server0), {}};
+    for (const auto& [name, ns] : threads1) {
+        const auto before = threads0.find(name);
+        const long long ran = ns - (before == threads0.end() ? 0 : before->second);
+        sample.threads[name] = 100.0 * double(ran) / 1e9 / elapsed;
+    }
+    return sample;
 }
 
 struct Picture {
@@ -288,11 +329,28 @@ void printSample(const char* who, int pair, const std::optional<Sample>& sample)
 
 struct Column {
     std::vector<double> player, server, total;
+    std::map<std::string, std::vector<double>> threads;
     void add(const Sample& s)
     {
         player.push_back(s.player);
         server.push_back(s.server);
         total.push_back(s.player + s.server);
+        for (const auto& [name, percent] : s.threads)
+            threads[name].push_back(percent);
+    }
+    // Where each player's time goes: the median of each group of threads over the samples (a
+    // group missing from a sample counts as 0 there).
+    void printThreads(const char* who) const
+    {
+        std::printf("  %s, by thread (median %% of a core):", who);
+        for (const auto& [name, samples] : threads) {
+            std::vector<double> all = samples;
+            all.resize(player.size(), 0.0);
+            const double median = Stats::of(all).median;
+            if (median >= 0.05)
+                std::printf("  %s %.2f", name.c_str(), median);
+        }
+        std::printf("\n");
     }
 };
 
@@ -315,6 +373,10 @@ int main(int argc, char** argv)
         settings.settle = std::atof(argv[6]);
     if (argc > 7)
         settings.measure = std::atof(argv[7]);
+    // BENCH_SOUND=server: both players play to a sound server of this program's own.
+    const bench::SoundSetup sound;
+    std::printf("  sound: %s\n", sound.server() ? "a sound server (PulseAudio, null sink)"
+                                                : "no sound device (mpv's null output)");
     Display* display = XOpenDisplay(nullptr);
     if (!display || !cpuTicks(settings.server)) {
         std::fprintf(stderr, "needs an X display and its server's pid\n");
@@ -350,6 +412,8 @@ int main(int argc, char** argv)
     const Stats oursCpu = Stats::of(ours.player), mpvCpu = Stats::of(mpv.player);
     oursCpu.print("  Tembro Player XP, CPU", "% of a core");
     mpvCpu.print("  mpv, same stream and size, CPU", "% of a core");
+    ours.printThreads("Tembro Player XP");
+    mpv.printThreads("mpv");
     Stats::of(ours.server).print("  X server while ours plays", "%");
     Stats::of(mpv.server).print("  X server while mpv plays", "%");
     const Stats oursTotal = Stats::of(ours.total), mpvTotal = Stats::of(mpv.total);

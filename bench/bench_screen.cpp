@@ -5,6 +5,7 @@
 //
 //   bench_screen ours <tembro-player> <folder with green.dat and magenta.dat> <rounds>
 //   bench_screen mpv <green stream> <magenta stream> <rounds>
+//   bench_screen first-play <tembro-player> <folder with green.dat> <runs>
 //
 // "ours" drives the program with typed letters (XTest, the way a user's keys arrive, the clock
 // started as the key goes down; timing from the exit of a program like xdotool would leave its
@@ -111,6 +112,54 @@ private:
     int m_fd = -1;
 };
 
+// The largest window on the screen inside `top`: the player's picture, a native child window.
+Window largestViewableChild(Display* display, Window top)
+{
+    Window best = 0;
+    long bestArea = 0;
+    std::vector<Window> pending = {top};
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            continue;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            const long area = long(attributes.width) * attributes.height;
+            if (area > bestArea) {
+                best = children[i];
+                bestArea = area;
+            }
+            pending.push_back(children[i]);
+        }
+        if (children)
+            XFree(children);
+    }
+    return best ? best : top;
+}
+
+// The first Play of a player started anew, 1.5 s after its window is mapped: milliseconds from
+// the key going down to its first frame of green on the screen. Only the picture's own window
+// is read, so that reading the screen costs the X server and this program no more than it does
+// for mpv's window of the picture's size.
+double firstPlayOurs(Display* display, const std::string& program, const std::string& folder)
+{
+    const pid_t pid = spawn({program}, folder.c_str());
+    const Window window = waitForWindow(display, "Tembro Player XP");
+    runAndWait({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    sleepMs(1500);
+    ScreenReader screen(display, largestViewableChild(display, window));
+    const double ms = timeUntil(screen, Colour::Green, typeKey(display, XK_p));
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return ms;
+}
+
 int benchOurs(Display* display, const std::string& program, const std::string& folder, int rounds)
 {
     const auto launched = Clock::now();
@@ -156,6 +205,62 @@ std::vector<double> queuedNexts(MpvSocket& mpv, ScreenReader& screen, const std:
     }
     mpv.send("{\"command\":[\"set_property\",\"prefetch-playlist\",false]}");
     return next;
+}
+
+// mpv's idle player, as below, opening the green stream 1.5 s after its window is mapped.
+double firstPlayMpv(Display* display, const std::string& green)
+{
+    const std::string socketPath = "/tmp/bench-screen-mpv-" + std::to_string(getpid());
+    const pid_t pid = spawn({"mpv", "--no-config", "--idle=yes", "--force-window=yes",
+                             "--title=mpv reference", "--vo=gpu", "--gpu-api=opengl",
+                             "--gpu-sw=yes", "--hwdec=no", "--audio-fallback-to-null=yes",
+                             "--geometry=352x288+0+0", "--input-ipc-server=" + socketPath});
+    const Window window = waitForWindow(display, "mpv reference");
+    double ms = -1;
+    {
+        MpvSocket mpv(socketPath);
+        ScreenReader screen(display, window);
+        sleepMs(1500);
+        const auto asked = Clock::now();
+        mpv.send("{\"command\":[\"loadfile\",\"" + green + "\",\"replace\"]}");
+        ms = timeUntil(screen, Colour::Green, asked);
+        mpv.send("{\"command\":[\"quit\"]}");
+    }
+    const auto quitting = Clock::now();
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (msSince(quitting) > 3000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        sleepMs(10);
+    }
+    unlink(socketPath.c_str());
+    return ms;
+}
+
+// First Play alone, `runs` start-ups of each player, taking turns (who goes first changes every
+// run, so that a drift of the machine's load falls on both alike): each sample, then the medians.
+int benchFirstPlay(Display* display, const std::string& program, const std::string& folder,
+                   int runs)
+{
+    const std::string green = folder + "/green.dat";
+    std::vector<double> ours, mpv;
+    for (int run = 0; run < runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((run + turn) % 2 == 0) {
+                ours.push_back(firstPlayOurs(display, program, folder));
+                std::printf("# ours %.1f\n", ours.back());
+            } else {
+                mpv.push_back(firstPlayMpv(display, green));
+                std::printf("# mpv %.1f\n", mpv.back());
+            }
+            std::fflush(stdout);
+        }
+    }
+    print("first_play_ours", ours);
+    print("first_play_mpv", mpv);
+    return 0;
 }
 
 int benchMpv(Display* display, const std::string& green, const std::string& magenta, int rounds)
@@ -210,7 +315,8 @@ int benchMpv(Display* display, const std::string& green, const std::string& mage
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s ours|mpv <player|green> <folder|magenta> <rounds>\n",
+        std::fprintf(stderr,
+                     "usage: %s ours|mpv|first-play <player|green> <folder|magenta> <rounds>\n",
                      argv[0]);
         return 2;
     }
@@ -223,8 +329,9 @@ int main(int argc, char** argv)
     const int rounds = std::atoi(argv[4]);
     const SoundSetup sound;
     std::printf("# sound: %s\n", sound.name());
-    const int result = mode == "ours" ? benchOurs(display, argv[2], argv[3], rounds)
-                                      : benchMpv(display, argv[2], argv[3], rounds);
+    const int result = mode == "ours"         ? benchOurs(display, argv[2], argv[3], rounds)
+                       : mode == "first-play" ? benchFirstPlay(display, argv[2], argv[3], rounds)
+                                              : benchMpv(display, argv[2], argv[3], rounds);
     XCloseDisplay(display);
     return result;
 }

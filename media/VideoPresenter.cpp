@@ -79,6 +79,7 @@ void VideoPresenter::createSurface(MpvEngine& engine)
     m_surfaceContainer = QWidget::createWindowContainer(m_surface, &m_host);
     m_surfaceContainer->setObjectName(QStringLiteral("videoSurface"));
     useVideoWidget(m_surfaceContainer);
+    m_surface->setUpGl();
 }
 
 void VideoPresenter::useVideoWidget(QWidget* video)

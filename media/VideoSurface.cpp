@@ -3,12 +3,14 @@
 #include "media/MpvEngine.h"
 #include "media/MpvLibrary.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPaintEvent>
 
 Q_LOGGING_CATEGORY(lcSurface, "tembro.player.surface", QtWarningMsg)
 
@@ -63,6 +65,24 @@ void VideoSurface::useEngine(MpvEngine& engine)
     makeCurrent();
     createRenderer();
     doneCurrent();
+}
+
+void VideoSurface::setUpGl()
+{
+    // Left to the first paint, GL and mpv's render context would be set up at the first Play,
+    // which shows the player: the file would load with video off, to be switched on and read
+    // anew once the render context came. A paint event sets them up without the surface being
+    // seen (it needs its native window, not an exposure); a size of its own until the
+    // presenter gives it the area's.
+    if (isValid())
+        return;
+    if (size().isEmpty())
+        resize(1, 1);
+    create();
+    if (!handle())
+        return;
+    QPaintEvent paint(QRect(QPoint(0, 0), size()));
+    QCoreApplication::sendEvent(this, &paint);
 }
 
 void VideoSurface::abandonRenderer()

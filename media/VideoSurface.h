@@ -28,6 +28,8 @@ public:
     // Draws for another engine from now on: a render context of its own, made at once when GL is
     // set up already.
     void useEngine(MpvEngine& engine);
+    // Sets GL and the render context up now, while the surface may not be seen yet.
+    void setUpGl();
     // While held, the screen keeps what it showed: the first new frame (not a redraw) mpv hands
     // over once it has set its output up anew for the next file (framesOfNewSetUp()) is kept
     // until the surface is let go, and newFrameHeld() tells of it. mpv hands over the last

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void keysOfTheWindowOverThePictureInItsOwnWindow();
     void escapeTypedWithTheSwitchNeverExits_data();
     void escapeTypedWithTheSwitchNeverExits();
+    void warmUpSetsUpThePictureWhileThePlayerIsHidden();
     void hiddenPictureDoesNotHoldUpPlayback();
     void changesOfFileDoNotHoldUpThePicture();
     void firstFrameOfEachFileAtItsOwnSize_data();
@@ -405,6 +406,19 @@ void TestVideoSurface::escapeTypedWithTheSwitchNeverExits()
     typeKeys({"d"});
     QTRY_COMPARE(focusName(), QStringLiteral("Command8"));
     QCOMPARE(m_ends, 0);
+}
+
+void TestVideoSurface::warmUpSetsUpThePictureWhileThePlayerIsHidden()
+{
+    // The player stays hidden until the first Play; the warm-up sets up the picture's GL and
+    // mpv's render context all the same, so that the first file loads with video on.
+    QVERIFY(!player().isVisible());
+    QTRY_VERIFY(player().videoSurface());
+    auto* surface = qobject_cast<VideoSurface*>(player().videoSurface());
+    QTRY_VERIFY(surface->hasRenderer());
+    QVERIFY(!player().isVisible());
+    QVERIFY(!surface->isExposed());
+    playVideo();
 }
 
 void TestVideoSurface::hiddenPictureDoesNotHoldUpPlayback()
