@@ -31,7 +31,9 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QDebug>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 
@@ -349,11 +351,34 @@ QVariantMap TestDesktop::allProperties(const QString& interface)
 // out of PropertiesChanged. The position, which moves all the time, is read and never told.
 void TestDesktop::checkEveryChangeTold()
 {
-    const auto withoutPosition = [](QVariantMap properties) {
-        properties.remove(QStringLiteral("Position"));
-        return properties;
+    // Each property told otherwise than read, with both values (a map of all of them is more
+    // than a failure message shows).
+    const auto untold = [this] {
+        const QVariantMap now = allProperties(PlayerInterface);
+        QStringList differences;
+        QSet<QString> names(now.keyBegin(), now.keyEnd());
+        names.unite(QSet<QString>(m_told.keyBegin(), m_told.keyEnd()));
+        for (const QString& name : std::as_const(names)) {
+            if (name == QLatin1String("Position") || m_told.value(name) == now.value(name))
+                continue;
+            // A track id prints as its path.
+            const auto printable = [](QVariant value) {
+                QVariantMap metadata = value.toMap();
+                const QVariant track = metadata.value(QStringLiteral("mpris:trackid"));
+                if (!track.canConvert<QDBusObjectPath>())
+                    return value;
+                metadata.insert(QStringLiteral("mpris:trackid"), track.value<QDBusObjectPath>().path());
+                return QVariant(metadata);
+            };
+            QString text;
+            QDebug(&text) << name << "told" << printable(m_told.value(name)) << "read"
+                          << printable(now.value(name));
+            differences << text;
+        }
+        differences.sort();
+        return differences;
     };
-    QTRY_COMPARE(withoutPosition(m_told), withoutPosition(allProperties(PlayerInterface)));
+    QTRY_COMPARE(untold(), QStringList());
 }
 
 void TestDesktop::onPropertiesChanged(const QDBusMessage& message)
