@@ -9,7 +9,6 @@
 #include "media/MediaPlayer.h"
 #include "player/Form1.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -382,24 +381,27 @@ void TestHardEdges::soundOutputThatDiesIsDropped()
     QVERIFY(form.Dir1->setPath(folder));
     MediaPlayer& player = *form.MediaPlayer1;
 
-    // Each file in order, each for about its own length.
+    // Each file in order, each for about its own length by its own clock (the window's thread
+    // may hear of a start late on a busy machine, never of a position not yet reached).
     QStringList played;
     QList<qint64> playedMs;
     double length = 0;
-    QElapsedTimer since;
+    double reached = 0;
     connect(&player, &MediaPlayer::playbackStarted, this, [&] {
         const QString name = QFileInfo(player.FileName()).fileName();
         if (played.isEmpty() || played.last() != name) // the file whose sound died starts again
             played << name;
-        since.start();
+        reached = 0;
     });
+    connect(&player, &MediaPlayer::positionChanged, this,
+            [&](double s) { reached = std::max(reached, s); });
     connect(&player, &MediaPlayer::durationChanged, this, [&](double s) {
         if (s > 0)
             length = s;
     });
     connect(&player, &MediaPlayer::EndOfStream, this, [&](int result) {
         if (result == 0)
-            playedMs << (since.isValid() ? since.elapsed() : 0) - qint64(length * 500);
+            playedMs << qint64(reached * 1000) - qint64(length * 500);
     });
     form.File1->select(0);
     const QRect first = form.File1->visualRect(form.File1->model()->index(0, 0));
