@@ -1040,8 +1040,13 @@ void TestDesktop::coverCacheFolderIsUsedOnlyWhenPrivate()
         struct stat st;
         QCOMPARE(::lstat(QFile::encodeName(cache).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), 0700);
-        // The cover alone: no temporary file beside it.
-        QCOMPARE(entries(cache), QStringList(before) << QFileInfo(written->path).fileName());
+        // The cover alone: no temporary file beside it. (Its name is random: it may come before
+        // or after a name planted there.)
+        QStringList beside = entries(cache);
+        QStringList expected = QStringList(before) << QFileInfo(written->path).fileName();
+        beside.sort();
+        expected.sort();
+        QCOMPARE(beside, expected);
         QVERIFY(written->folder.removeFile(written->name));
     }
     QCOMPARE(entries(cache), before);
