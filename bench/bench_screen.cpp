@@ -207,18 +207,38 @@ std::vector<double> queuedNexts(MpvSocket& mpv, ScreenReader& screen, const std:
     return next;
 }
 
+// mpv's idle player with a window of the player's picture size, driven through its IPC socket.
+struct MpvReference {
+    std::string socketPath = "/tmp/bench-screen-mpv-" + std::to_string(getpid());
+    pid_t pid = spawn({"mpv", "--no-config", "--idle=yes", "--force-window=yes",
+                       "--title=mpv reference", "--vo=gpu", "--gpu-api=opengl", "--gpu-sw=yes",
+                       "--hwdec=no", "--audio-fallback-to-null=yes", "--geometry=352x288+0+0",
+                       "--input-ipc-server=" + socketPath});
+
+    // Waits up to 3 s for mpv to end after its quit command, then kills it.
+    void waitForEnd() const
+    {
+        const auto quitting = Clock::now();
+        while (waitpid(pid, nullptr, WNOHANG) == 0) {
+            if (msSince(quitting) > 3000) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                break;
+            }
+            sleepMs(10);
+        }
+        unlink(socketPath.c_str());
+    }
+};
+
 // mpv's idle player, as below, opening the green stream 1.5 s after its window is mapped.
 double firstPlayMpv(Display* display, const std::string& green)
 {
-    const std::string socketPath = "/tmp/bench-screen-mpv-" + std::to_string(getpid());
-    const pid_t pid = spawn({"mpv", "--no-config", "--idle=yes", "--force-window=yes",
-                             "--title=mpv reference", "--vo=gpu", "--gpu-api=opengl",
-                             "--gpu-sw=yes", "--hwdec=no", "--audio-fallback-to-null=yes",
-                             "--geometry=352x288+0+0", "--input-ipc-server=" + socketPath});
+    const MpvReference reference;
     const Window window = waitForWindow(display, "mpv reference");
     double ms = -1;
     {
-        MpvSocket mpv(socketPath);
+        MpvSocket mpv(reference.socketPath);
         ScreenReader screen(display, window);
         sleepMs(1500);
         const auto asked = Clock::now();
@@ -226,16 +246,7 @@ double firstPlayMpv(Display* display, const std::string& green)
         ms = timeUntil(screen, Colour::Green, asked);
         mpv.send("{\"command\":[\"quit\"]}");
     }
-    const auto quitting = Clock::now();
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (msSince(quitting) > 3000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            break;
-        }
-        sleepMs(10);
-    }
-    unlink(socketPath.c_str());
+    reference.waitForEnd();
     return ms;
 }
 
@@ -265,13 +276,9 @@ int benchFirstPlay(Display* display, const std::string& program, const std::stri
 
 int benchMpv(Display* display, const std::string& green, const std::string& magenta, int rounds)
 {
-    const std::string socketPath = "/tmp/bench-screen-mpv-" + std::to_string(getpid());
-    const pid_t pid = spawn({"mpv", "--no-config", "--idle=yes", "--force-window=yes",
-                             "--title=mpv reference", "--vo=gpu", "--gpu-api=opengl",
-                             "--gpu-sw=yes", "--hwdec=no", "--audio-fallback-to-null=yes",
-                             "--geometry=352x288+0+0", "--input-ipc-server=" + socketPath});
+    const MpvReference reference;
     const Window window = waitForWindow(display, "mpv reference");
-    MpvSocket mpv(socketPath);
+    MpvSocket mpv(reference.socketPath);
     ScreenReader screen(display, window);
     sleepMs(1500);
     auto load = [&](const std::string& file, const char* how) {
@@ -297,16 +304,7 @@ int benchMpv(Display* display, const std::string& green, const std::string& mage
     // Having fetched ahead, mpv at times spins on SIGTERM and never ends; its quit command, and
     // SIGKILL if that does not end it either.
     mpv.send("{\"command\":[\"quit\"]}");
-    const auto quitting = Clock::now();
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (msSince(quitting) > 3000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            break;
-        }
-        sleepMs(10);
-    }
-    unlink(socketPath.c_str());
+    reference.waitForEnd();
     return 0;
 }
 
